@@ -1,0 +1,186 @@
+/*
+ * dadoz.h - the public interface of the DADOZ data-file library.
+ *
+ * DADOZ loads, queries, changes and saves the data files of an installer:
+ * installation maps, product files, the registry of installed products,
+ * release lists and overlay files. Every function is a plain C function.
+ *
+ * Conventions shared by every function
+ * ------------------------------------
+ *  - Call ekdxin() once before anything else and ekdxds() when done; the pair
+ *    is reference-counted. No other function may be called while the library
+ *    is not set up.
+ *  - A function returns a code (0 for success, DADOZ_OK) or, for the load
+ *    functions, a handle (NULL on failure).
+ *  - Where a function ends in `char **err`, a failure stores there a newly
+ *    allocated message text read from the library's message file; on success,
+ *    or when no text is available, *err is set to NULL. Free it with ekdxfm().
+ *  - Everything the library hands out (texts, arrays of texts, error texts,
+ *    blocks from ekdxgm) is allocated with the C library's allocator and is
+ *    freed by the caller with ekdxfm(); an array of texts is freed text by
+ *    text, then the array itself. The library never keeps or frees what the
+ *    caller passes in.
+ *  - Texts are zero-terminated 8-bit strings. Item names (groups, products,
+ *    entries, releases, overlays) are compared without regard to ASCII case.
+ *  - Counts are unsigned 16-bit. Numbers go out as unsigned decimal text and
+ *    flags as "TRUE" or "FALSE".
+ *  - The library keeps global state without locks: call it from one thread
+ *    at a time.
+ *  - On Windows the functions use the C calling convention (__cdecl).
+ */
+#ifndef DADOZ_H
+#define DADOZ_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(DADOZ_BUILDING)
+#define DADOZ_API __declspec(dllexport)
+#else
+#define DADOZ_API __declspec(dllimport)
+#endif
+#define DADOZ_CALL __cdecl
+#else
+#if defined(DADOZ_BUILDING)
+#define DADOZ_API __attribute__((visibility("default")))
+#else
+#define DADOZ_API
+#endif
+#define DADOZ_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------
+ * Return codes
+ *
+ * A code is not unique to one condition across families: each family has
+ * its own code for a null handle and for an item that is not found. The
+ * function descriptions below say which codes each function gives.
+ * ------------------------------------------------------------------------ */
+#define DADOZ_OK 0                         /* success */
+#define DADOZ_RELEASE_NAME_NOMEM 1         /* no memory for the name of a new release */
+#define DADOZ_RELEASE_NOMEM 5              /* no memory for a new release record */
+#define DADOZ_NOT_FOUND 6                  /* product or entry not found, or field absent */
+#define DADOZ_MESSAGE_FILE 22              /* message file not found; or fallback text given */
+#define DADOZ_IO 29                        /* a file operation failed; or no message context */
+#define DADOZ_PACKAGE_RELEASE_NOT_FOUND 117 /* release not found (package-list setter) */
+#define DADOZ_OVERLAY_NO_PRODUCTS 120      /* the overlay has no product list */
+#define DADOZ_OVERLAY_NOT_FOUND 121        /* the named overlay was not found */
+#define DADOZ_GROUP_NOT_FOUND 126          /* the named group was not found */
+#define DADOZ_COMPONENT_NOT_FOUND 127      /* selected component not found, or size absent */
+#define DADOZ_FILE_STATUS 1001             /* the file's status cannot be read at save */
+#define DADOZ_PRODUCT_NULL_HANDLE 1002     /* the product-file handle is null */
+#define DADOZ_LIST_SHORT 1003              /* a list holds fewer items than the count; or
+                                              no memory for the runtime context (ekdxin) */
+#define DADOZ_PRODUCT_EXISTS 1004          /* a product of that name already exists */
+#define DADOZ_FILE_CHANGED 1006            /* the file changed on disk; nothing written */
+#define DADOZ_PRODUCT_SAVE_FAILED 1007     /* product: file changed on disk; overlay and
+                                              release list: status or open for writing failed */
+#define DADOZ_NOMEM 1008                   /* out of memory */
+#define DADOZ_PRODUCT_FIELD_ABSENT 1009    /* the product's number or size is absent */
+#define DADOZ_REGISTRY_FIELD_ABSENT 1011   /* the entry's number, size or mode is absent; or
+                                              no memory for the working list of ekdxrgr */
+#define DADOZ_MAP_NULL_HANDLE 1013         /* the map handle is null */
+#define DADOZ_OVERLAY_NULL_HANDLE 1018     /* the overlay handle is null */
+#define DADOZ_RELEASE_NULL_HANDLE 1019     /* the release handle is null */
+#define DADOZ_RELEASE_NOT_FOUND 1020       /* the named release was not found */
+#define DADOZ_REGISTRY_NULL_HANDLE 1024    /* the registry handle is null */
+#define DADOZ_PACKAGE_NOT_FOUND 1029       /* the named package was not found */
+#define DADOZ_REGISTRY_EXISTS 1030         /* an entry of that name already exists */
+/* Codes of this library's own, given by the saves before they touch a file: */
+#define DADOZ_UNWRITABLE_VALUE 1040        /* the handle holds a value its file format
+                                              cannot express; nothing was written */
+#define DADOZ_PARTIAL_LOAD 1041            /* the load stopped at a record that does not
+                                              fit; saving would lose the rest of the file */
+
+/* ------------------------------------------------------------------------
+ * Message numbers: the messages whose texts the error-text argument gets.
+ * ------------------------------------------------------------------------ */
+#define DADOZ_MSG_PRODUCT_FILE_OPEN 2630
+#define DADOZ_MSG_PRODUCT_NUMBER_ABSENT 2632
+#define DADOZ_MSG_PRODUCT_PARENT_ABSENT 2633
+#define DADOZ_MSG_PRODUCT_VERSION_ABSENT 2634
+#define DADOZ_MSG_PRODUCT_SIZE_ABSENT 2635
+#define DADOZ_MSG_PRODUCT_LABEL_ABSENT 2636
+#define DADOZ_MSG_PRODUCT_LOCATION_ABSENT 2637
+#define DADOZ_MSG_PRODUCT_FILENAME_ABSENT 2638
+#define DADOZ_MSG_PRODUCT_HANDLE 2639
+#define DADOZ_MSG_FILE_STATUS 2640
+#define DADOZ_MSG_NOMEM 2641
+#define DADOZ_MSG_LIST_SHORT 2642
+#define DADOZ_MSG_ITEM_EXISTS 2643
+#define DADOZ_MSG_PRODUCT_NOT_FOUND 2644
+#define DADOZ_MSG_PRODUCT_DESCRIPTION_ABSENT 2645
+#define DADOZ_MSG_REGISTRY_HANDLE 2649
+#define DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND 2650
+#define DADOZ_MSG_REGISTRY_FILE_OPEN 2651
+#define DADOZ_MSG_REGISTRY_NUMBER_ABSENT 2660
+#define DADOZ_MSG_REGISTRY_PARENT_ABSENT 2661
+#define DADOZ_MSG_REGISTRY_VERSION_ABSENT 2662
+#define DADOZ_MSG_REGISTRY_LABEL_ABSENT 2663
+#define DADOZ_MSG_REGISTRY_FILENAME_ABSENT 2664
+#define DADOZ_MSG_REGISTRY_SIZE_ABSENT 2665
+#define DADOZ_MSG_REGISTRY_DESCRIPTION_ABSENT 2666
+#define DADOZ_MSG_REGISTRY_MODE_ABSENT 2669
+#define DADOZ_MSG_REFERENCES_NOMEM 2670 /* also: an overlay without a product list */
+#define DADOZ_MSG_MAP_FILE_OPEN 2671
+#define DADOZ_MSG_MAP_HANDLE 2672
+#define DADOZ_MSG_GROUP_NOT_FOUND 2673
+#define DADOZ_MSG_COMPONENT_NOT_FOUND 2674
+#define DADOZ_MSG_COMPONENT_SIZE_ABSENT 2675
+#define DADOZ_MSG_OVERLAY_HANDLE 2678
+#define DADOZ_MSG_RELEASE_HANDLE 2679
+
+/* Opaque handles, one per file family. */
+typedef struct ekdx_map ekdx_map;           /* an installation map */
+typedef struct ekdx_registry ekdx_registry; /* a registry of installed products */
+typedef struct ekdx_product ekdx_product;   /* a product file */
+typedef struct ekdx_release ekdx_release;   /* a release list */
+typedef struct ekdx_overlay ekdx_overlay;   /* an overlay file */
+
+/* ------------------------------------------------------------------------
+ * Lifecycle and memory
+ * ------------------------------------------------------------------------ */
+
+/* Sets the library up. The first call creates the runtime and opens the
+ * message file; later calls only count. Returns 0; 1003 when the runtime
+ * cannot be allocated; 1008 when the message context cannot be allocated;
+ * 29 when the language settings or the message buffer cannot be set up; 22
+ * when no message file is found. A failed set-up leaves the library not set
+ * up and holds nothing. */
+DADOZ_API int32_t DADOZ_CALL ekdxin(void);
+
+/* Undoes one ekdxin(); the last one closes the message file and releases
+ * the runtime. Handles still open must not be used afterwards. Returns 0. */
+DADOZ_API int32_t DADOZ_CALL ekdxds(void);
+
+/* Allocates `size` bytes for the caller with the C library's allocator;
+ * NULL when that fails. Free the block with ekdxfm(). */
+DADOZ_API void *DADOZ_CALL ekdxgm(uint16_t size);
+
+/* Frees a block the library handed out. NULL does nothing. */
+DADOZ_API void DADOZ_CALL ekdxfm(void *block);
+
+/* ---- begin product files ---- */
+/* ---- end product files ---- */
+
+/* ---- begin registry files ---- */
+/* ---- end registry files ---- */
+
+/* ---- begin map files ---- */
+/* ---- end map files ---- */
+
+/* ---- begin release lists ---- */
+/* ---- end release lists ---- */
+
+/* ---- begin overlay files ---- */
+/* ---- end overlay files ---- */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DADOZ_H */
