@@ -154,7 +154,7 @@ std::int32_t AtomicFile::commit(FileFingerprint *fingerprint) noexcept {
   if (ok &&
       (file_testing::should_fail(FileOp::flush, &error) || os_file::sync(handle_, &error) != 0))
     ok = fail(error) == 0;
-  if (ok && os_file::copy_mode(target_, handle_, &error) != 0) ok = fail(error) == 0;
+  if (ok && os_file::copy_mode(target_, temp_, handle_, &error) != 0) ok = fail(error) == 0;
   if (ok && os_file::stat_handle(handle_, &fp) != 0) fp = FileFingerprint();
   // The file is closed whatever happened; a failed close fails the commit.
   bool close_fails = file_testing::should_fail(FileOp::close, &error);

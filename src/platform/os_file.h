@@ -44,7 +44,8 @@ std::int32_t write_all(std::intptr_t handle, const char *data, std::size_t size,
 std::int32_t sync(std::intptr_t handle, int *error) noexcept;
 // Gives the temporary the target's permission bits / attributes when the
 // target exists.
-std::int32_t copy_mode(const std::string &target, std::intptr_t handle, int *error) noexcept;
+std::int32_t copy_mode(const std::string &target, const std::string &temp, std::intptr_t handle,
+                       int *error) noexcept;
 std::int32_t close_written(std::intptr_t handle, int *error) noexcept;
 std::int32_t replace(const std::string &temp, const std::string &target, int *error) noexcept;
 // Syncs the directory holding `target` (nothing to do on Windows).

@@ -189,7 +189,8 @@ std::int32_t sync(std::intptr_t handle, int *error) noexcept {
   return 0;
 }
 
-std::int32_t copy_mode(const std::string &target, std::intptr_t handle, int *error) noexcept {
+std::int32_t copy_mode(const std::string &target, const std::string &, std::intptr_t handle,
+                       int *error) noexcept {
   struct stat st;
   if (::stat(target.c_str(), &st) != 0) return 0;  // a new file keeps 0666 less the umask
   if (fchmod(fd_of(handle), st.st_mode & 07777) != 0) {
