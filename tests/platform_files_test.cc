@@ -439,6 +439,19 @@ TEST_F(Files, AtomicSaveRefusesALinkInPlaceOfItsTemporary) {
   EXPECT_TRUE(fs::is_symlink(path(".m.map.tmpFIXED1")));
 }
 
+TEST_F(Files, AtomicSaveThroughALinkReplacesTheFileItNames) {
+  fs::create_directory(path("real"));
+  spit(path("real/shared.map"), "old");
+  fs::create_symlink(path("real/shared.map"), path("link.map"));
+  AtomicFile out;
+  ASSERT_EQ(out.open(path("link.map").c_str()), 0);
+  ASSERT_EQ(out.write("new", 3), 0);
+  ASSERT_EQ(out.commit(), 0);
+  EXPECT_TRUE(fs::is_symlink(path("link.map")));
+  EXPECT_EQ(slurp(path("real/shared.map")), "new");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.map", "real"}));
+}
+
 TEST_F(Files, AtomicSaveRefusesWhatMayNotBeWritten) {
   const std::string p = path("ro.map");
   spit(p, "old");

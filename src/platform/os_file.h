@@ -34,6 +34,9 @@ std::int32_t stat_path(const std::string &native, FileFingerprint *out) noexcept
 std::int64_t now_seconds() noexcept;
 
 // Atomic replacement steps.
+// The file a save replaces: a link is followed to the file it names, so the
+// save goes where writing through the link would have gone.
+std::string resolve_target(const std::string &target);
 // Refuses a target that exists and may not be written (27), or whose
 // directory may not be written.
 std::int32_t check_target(const std::string &target, int *error) noexcept;

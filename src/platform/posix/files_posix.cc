@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/file_errors.h"
@@ -127,6 +128,16 @@ std::int64_t now_seconds() noexcept {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<std::int64_t>(ts.tv_sec);
+}
+
+std::string resolve_target(const std::string &target) {
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+  char *real = realpath(target.c_str(), nullptr);
+  if (real == nullptr) return target;  // a dangling link is replaced itself
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
 }
 
 std::int32_t check_target(const std::string &target, int *error) noexcept {

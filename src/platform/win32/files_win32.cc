@@ -122,6 +122,10 @@ std::int64_t now_seconds() noexcept {
   return sec;
 }
 
+std::string resolve_target(const std::string &target) {
+  return target;
+}
+
 std::int32_t check_target(const std::string &target, int *error) noexcept {
   DWORD attrs = GetFileAttributesA(target.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) {
