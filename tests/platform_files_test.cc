@@ -72,7 +72,8 @@ class Files : public ::testing::Test {
   // Names in the directory other than those listed.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto &e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -341,6 +342,29 @@ TEST_F(Files, BlockReaderJoinsLineEndsAcrossBlocks) {
   EXPECT_EQ(failing.next(&data, &size), 0);
   EXPECT_EQ(failing.next(&data, &size), kFileIoError);
 }
+
+#ifndef _WIN32
+TEST_F(Files, BlockReaderReadsStandardInputWithoutClosingIt) {
+  const std::string p = path("in.txt");
+  spit(p, "a\r\nb");
+  int saved = dup(0);
+  int fd = open(p.c_str(), O_RDONLY);
+  ASSERT_GE(dup2(fd, 0), 0);
+  close(fd);
+  std::string got;
+  {
+    BlockReader reader;
+    ASSERT_EQ(reader.open_standard_input(), 0);
+    const char *data;
+    std::size_t size;
+    while (reader.next(&data, &size) == 0) got.append(data, size);
+  }
+  EXPECT_EQ(got, "a\nb");
+  EXPECT_NE(fcntl(0, F_GETFD), -1);  // still open
+  dup2(saved, 0);
+  close(saved);
+}
+#endif
 
 // --- Atomic replacement ------------------------------------------------------
 

@@ -110,6 +110,10 @@ void close_read(std::intptr_t handle) noexcept {
   if (handle != kNoHandle) ::close(fd_of(handle));
 }
 
+std::intptr_t standard_input() noexcept {
+  return STDIN_FILENO;
+}
+
 std::int32_t stat_handle(std::intptr_t handle, FileFingerprint *out) noexcept {
   struct stat st;
   if (fstat(fd_of(handle), &st) != 0) return map_error(errno, kFileIoError);
