@@ -24,12 +24,16 @@ class ExpandTest : public ::testing::Test {
     bind("NOSTR", give_type(rt_.context, ValueType::String, nullptr, true));
     bind("NONUM", give_type(rt_.context, ValueType::Number, nullptr, true));
     bind("NOATOM", give_type(rt_.context, ValueType::Atom, nullptr, true));
-    String *atom = namespace_intern(rt_.context, rt_.names, string_new(rt_.context, "Setup"));
-    bind("A", atom);
+    // An atom of another table, boxed with its type (an atom bound in its
+    // own name space would be released twice).
+    setup_ = string_new(rt_.context, "Setup");
+    bind("A", give_type(rt_.context, ValueType::Atom, setup_, true));
     list_ = list_new(rt_.context);
     give_type(rt_.context, ValueType::List, list_, false);
     bind("L", list_);
   }
+
+  ~ExpandTest() override { string_release(rt_.context, setup_); }
 
   void bind(const char *name, Value value) {
     String *atom = namespace_intern(rt_.context, rt_.names, string_new(rt_.context, name));
@@ -47,6 +51,7 @@ class ExpandTest : public ::testing::Test {
 
   Runtime rt_;
   ListCell *list_ = nullptr;
+  String *setup_ = nullptr;
 };
 
 TEST_F(ExpandTest, Replacements) {

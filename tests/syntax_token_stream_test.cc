@@ -184,7 +184,9 @@ TEST_F(TokenStreamTest, BufferedAndStreamedReadingGiveTheSameTokens) {
   EXPECT_TRUE(input_is_buffered(buffered->input));
   // Read whole and closed before the first token.
   EXPECT_FALSE(input_file_is_open(buffered->input));
-  if (before >= 0) EXPECT_EQ(open_descriptors(), before);
+  if (before >= 0) {
+    EXPECT_EQ(open_descriptors(), before);
+  }
 
   TokenStream *streamed = open(large, "large.txt");
   ASSERT_NE(streamed, nullptr);
@@ -195,7 +197,9 @@ TEST_F(TokenStreamTest, BufferedAndStreamedReadingGiveTheSameTokens) {
   std::vector<std::string> b = drain(rt_, streamed);
   // The streamed file is closed once read to its end.
   EXPECT_FALSE(input_file_is_open(streamed->input));
-  if (before >= 0) EXPECT_EQ(open_descriptors(), before);
+  if (before >= 0) {
+    EXPECT_EQ(open_descriptors(), before);
+  }
   // The large file starts with the same text; its tokens start with the
   // small one's (the tail differs by one byte).
   ASSERT_GT(a.size(), 1000u);
