@@ -19,7 +19,9 @@ namespace {
 
 constexpr std::size_t kInitialBuckets = 16;
 
-const char *or_empty(const char *name) noexcept { return name == nullptr ? "" : name; }
+const char *or_empty(const char *name) noexcept {
+  return name == nullptr ? "" : name;
+}
 
 }  // namespace
 
@@ -65,8 +67,7 @@ RecordNode *RecordList::find_last(const char *name) const noexcept {
 
 bool RecordList::grow() noexcept {
   const std::size_t new_count = bucket_count_ == 0 ? kInitialBuckets : bucket_count_ * 2;
-  auto **fresh =
-      static_cast<RecordNameGroup **>(mem_calloc(new_count * sizeof(RecordNameGroup *)));
+  auto **fresh = static_cast<RecordNameGroup **>(mem_calloc(new_count * sizeof(RecordNameGroup *)));
   if (fresh == nullptr) return false;
   for (std::size_t i = 0; i < bucket_count_; ++i) {
     RecordNameGroup *group = buckets_[i];
@@ -137,10 +138,14 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
 void *RecordList::remove(RecordNode *node) noexcept {
   if (node == nullptr) return nullptr;
   RecordNameGroup *group = node->group;
-  if (node->same_prev != nullptr) node->same_prev->same_next = node->same_next;
-  else group->first = node->same_next;
-  if (node->same_next != nullptr) node->same_next->same_prev = node->same_prev;
-  else group->last = node->same_prev;
+  if (node->same_prev != nullptr)
+    node->same_prev->same_next = node->same_next;
+  else
+    group->first = node->same_next;
+  if (node->same_next != nullptr)
+    node->same_next->same_prev = node->same_prev;
+  else
+    group->last = node->same_prev;
   if (group->first == nullptr) {
     RecordNameGroup **slot = &buckets_[group->hash & (bucket_count_ - 1)];
     while (*slot != group) slot = &(*slot)->chain;
@@ -149,10 +154,14 @@ void *RecordList::remove(RecordNode *node) noexcept {
     --group_count_;
   }
 
-  if (node->prev != nullptr) node->prev->next = node->next;
-  else first_ = node->next;
-  if (node->next != nullptr) node->next->prev = node->prev;
-  else last_ = node->prev;
+  if (node->prev != nullptr)
+    node->prev->next = node->next;
+  else
+    first_ = node->next;
+  if (node->next != nullptr)
+    node->next->prev = node->prev;
+  else
+    last_ = node->prev;
   --count_;
 
   void *item = node->item;
