@@ -201,7 +201,7 @@ DADOZ_API void DADOZ_CALL ekdxfm(void *block);
  * "TRUE" in any letter case, false otherwise. The parent becomes that name;
  * the other fields the text as given (the location is not normalised, as it
  * is when a product is read or inserted). A null text stores an absent
- * value (an absent number, name or text; a false flag). No memory: message
+ * number or parent, an empty text, or a false flag. No memory: message
  * 2641, returns 1008 (the field keeps its old value).
  * ------------------------------------------------------------------------ */
 

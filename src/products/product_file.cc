@@ -215,8 +215,8 @@ std::int32_t insert(ekdx_product *handle, const char *name, const char *number_t
   String *root = atom_of(context, &file, "root");
   Number *number = nullptr;
   Number *size = nullptr;
-  const bool numbers_made =
-      number_field(context, number_text, &number) & number_field(context, size_text, &size);
+  bool numbers_made = number_field(context, number_text, &number);
+  numbers_made = number_field(context, size_text, &size) && numbers_made;
   String *volume_text = string_new(context, "");
   SystemProduct *volume =
       volume_text == nullptr ? nullptr : system_product_new(context, volume_text);
