@@ -277,6 +277,23 @@ TEST_F(ProductFileTest, AMissingFileIsCreatedEmpty) {
   ekdxpr(handle);
 }
 
+TEST_F(ProductFileTest, ErrorTextsComeFromTheMessageFile) {
+  ekdx_product *handle = load(fixture("small.prd"));
+  int32_t code = 0;
+  std::string err_text;
+  EXPECT_EQ(get(ekdxpgv, handle, "x", &code, &err_text), "<null>");
+  EXPECT_EQ(code, DADOZ_NOT_FOUND);
+  EXPECT_EQ(err_text, "The named product was not found.");
+  // Every message the family gives has a text of its own.
+  for (int32_t number :
+       {2630, 2632, 2633, 2634, 2635, 2636, 2637, 2638, 2639, 2640, 2641, 2642, 2643, 2644, 2645}) {
+    const std::string text = message_text(number);
+    EXPECT_NE(text, "<null>") << number;
+    EXPECT_EQ(text.find(std::to_string(number)), std::string::npos) << number << ": " << text;
+  }
+  ekdxpr(handle);
+}
+
 TEST_F(ProductFileTest, LoadFailures) {
   char *err = nullptr;
   // A directory that does not exist: the file cannot be created.
