@@ -256,6 +256,28 @@ TEST_F(ProductFileTest, ReadingStopsAtTheFirstRecordThatDoesNotFit) {
   }
 }
 
+TEST_F(ProductFileTest, DescriptionsAreExpandedWhenRead) {
+  const std::string long_text = std::string(1100, 'x') + "%%";
+  const struct {
+    std::string in_file;
+    std::string held;
+  } cases[] = {
+      {"100%%", "100%"},
+      {"a%%b", "a%b"},
+      {"for %HOME%", "for %HOME%"},  // nothing is bound
+      {"50% off", "50%%"},           // a reference to the empty name ends it
+      {"ends in %", "ends in %"},    // the expansion fails: kept as read
+      {long_text, long_text},        // too long to expand: kept as read
+  };
+  for (const auto &c : cases) {
+    ekdx_product *handle = load(file_with(
+        "d.prd", "1 A root \"a\" \"1\" \"A\" \"\" 1 true true true \"" + c.in_file + "\" \"V\"\n"));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(get(ekdxpgc, handle, "A"), c.held) << c.in_file;
+    ekdxpr(handle);
+  }
+}
+
 TEST_F(ProductFileTest, EmptyAndTitleOnlyFilesHoldNoProducts) {
   for (const char *text : {"", "####  Product Parent\n", "# only a comment"}) {
     ekdx_product *handle = load(file_with("empty.prd", text));
