@@ -752,7 +752,9 @@ TEST_F(ProductFileTest, OutOfMemoryFailsCleanly) {
     char *err = nullptr;
     dadoz::alloc_testing::fail_at(n);
     const int32_t inserted = ekdxpi(handle, "Gamma", "1", "g", "1", "G", "x", "1", &err);
+    ekdxfm(err);
     const int32_t set = ekdxpsc(handle, "Setup", "new", &err);
+    ekdxfm(err);
     char *out = nullptr;
     const int32_t got = ekdxpgc(handle, "Setup", &out, &err);
     ekdxfm(out);
