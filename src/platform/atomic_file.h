@@ -1,0 +1,80 @@
+// Crash-safe replacement of a file: the writer's only way to save.
+//
+// A save never writes into the old file. AtomicFile::open() creates a new
+// temporary file beside the target, named ".<base>.tmpXXXXXX", exclusively
+// and never through a link. Writes go into a block buffer of our own and
+// reach the system a block at a time; every failure (disk full, file too
+// large, input/output error) is reported at once and kept, so the writer can
+// stop at the first one. commit() flushes the buffer, syncs the file, gives
+// it the target's permission bits (a new target gets 0666 less the umask),
+// renames it over the target and syncs the directory. abort() (and the
+// destructor of an uncommitted file) closes and removes the temporary. A
+// failed commit removes the temporary and leaves the old file untouched.
+//
+// A target that exists but may not be written (read-only) is refused at
+// open() with 27, as writing it in place would be.
+//
+// The writer writes "\n" for a line end; on Windows it becomes "\r\n" on
+// the way to the file, elsewhere it is written as it stands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+
+namespace dadoz {
+
+class AtomicFile {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  AtomicFile() = default;
+  ~AtomicFile();  // aborts an uncommitted file
+  AtomicFile(const AtomicFile &) = delete;
+  AtomicFile &operator=(const AtomicFile &) = delete;
+
+  // Starts replacing the file `target` (library path form). 0, or a
+  // file-error code: 5 when the buffer cannot be allocated, 27 when the
+  // target or its directory may not be written, 29 for other failures.
+  std::int32_t open(const char *target) noexcept;
+
+  // Appends bytes / one character. 0, or 29 once any write has failed (the
+  // first failure is kept and every later call gives it again).
+  std::int32_t write(const char *data, std::size_t size) noexcept;
+  std::int32_t put(char c) noexcept;
+
+  // Flushes, syncs, keeps the permission bits, renames over the target and
+  // syncs the directory. 0, or 29 after any failure (then the temporary is
+  // gone and the target as it was). With `fingerprint`, records the new
+  // file's fingerprint. The file is closed either way.
+  std::int32_t commit(FileFingerprint *fingerprint = nullptr) noexcept;
+
+  // Closes and removes the temporary; the target stays as it was.
+  void abort() noexcept;
+
+  bool is_open() const noexcept { return handle_ != kNoHandle; }
+  // The first failure's system error number (errno, or GetLastError() on
+  // Windows); 0 when none.
+  int system_error() const noexcept { return system_error_; }
+  // The temporary's native name while open (for tests and diagnostics).
+  const std::string &temp_name() const noexcept { return temp_; }
+
+ private:
+  std::int32_t flush_buffer() noexcept;
+  std::int32_t fail(int system_error) noexcept;
+
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;
+  std::string target_;  // native
+  std::string temp_;    // native
+  char *buffer_ = nullptr;
+  std::size_t used_ = 0;
+  std::int32_t status_ = 0;
+  int system_error_ = 0;
+  ContentHash hash_;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace dadoz
