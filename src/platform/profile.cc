@@ -40,7 +40,7 @@ std::string unquote(const std::string &value) {
 std::uint32_t copy_cut(std::string_view text, char *buffer, std::uint32_t size) {
   if (size == 0) return 0;
   std::size_t n = text.size() < size ? text.size() : size - 1;
-  std::memcpy(buffer, text.data(), n);
+  if (n > 0) std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<std::uint32_t>(n);
 }
