@@ -182,6 +182,9 @@ TEST_F(ProfileFile, ListsOfKeysAndSections) {
   r = read(file, "One", nullptr, "", 5);
   EXPECT_EQ(r.count, 3u);
   EXPECT_EQ(r.raw, std::string("ab\0c\0", 5).substr(0, 3) + std::string("\0\0", 2));
+  r = read(file, "One", nullptr, "", 4);  // "ab" and its zero fill 3
+  EXPECT_EQ(r.count, 2u);
+  EXPECT_EQ(r.raw, std::string("ab\0\0", 4));
   r = read(file, "One", nullptr, "", 2);
   EXPECT_EQ(r.count, 0u);
   EXPECT_EQ(r.raw, std::string("\0\0", 2));

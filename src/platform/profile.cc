@@ -55,9 +55,9 @@ std::uint32_t copy_list(const std::vector<std::string> &names, char *buffer, std
   std::size_t used = 0;
   for (const std::string &name : names) {
     if (used + name.size() + 1 >= size) {
-      // Cut: fill up to size - 2 and end with two zeros.
-      std::size_t room = size - 2 - used;
-      std::memcpy(buffer + used, name.data(), room);
+      // Cut: fill up to size - 2 and end with two zeros (when the names
+      // so far already fill size - 1, the last one's zero is the first).
+      if (used + 1 < size) std::memcpy(buffer + used, name.data(), size - 2 - used);
       buffer[size - 2] = '\0';
       buffer[size - 1] = '\0';
       return size - 2;
