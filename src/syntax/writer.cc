@@ -38,6 +38,13 @@ std::int32_t put_left(OutputFile *output, const char *text, std::size_t size, st
   return write_blanks(output, static_cast<std::uint16_t>(width - size));
 }
 
+// The string (or atom, or number) a value holds; null for an absent value.
+template <class T>
+T *payload(Value value) {
+  Value v = unbox(value);
+  return is_special(v) ? nullptr : static_cast<T *>(v);
+}
+
 std::uint16_t clamp16(std::size_t n) {
   return n > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(n);
 }
@@ -83,7 +90,7 @@ std::int32_t write_blanks(OutputFile *output, std::uint16_t count) {
 
 std::int32_t write_atom(Context *context, OutputFile *output, Value atom, std::uint16_t width) {
   if (context == nullptr) return kNoContext;
-  const char *text = string_text(context, static_cast<String *>(unbox(atom)));
+  const char *text = string_text(context, payload<String>(atom));
   return put_left(output, text, length(text), width);
 }
 
@@ -97,7 +104,7 @@ std::int32_t write_boolean(Context *context, OutputFile *output, Value boolean,
 std::int32_t write_number(Context *context, OutputFile *output, Value number, std::uint16_t width) {
   if (context == nullptr) return kNoContext;
   char digits[kNumberTextSize];
-  std::uint16_t count = number_to_text(static_cast<Number *>(unbox(number)), digits);
+  std::uint16_t count = number_to_text(payload<Number>(number), digits);
   if (count < width) {
     std::int32_t rc = write_blanks(output, static_cast<std::uint16_t>(width - count));
     if (rc != 0) return rc;
@@ -108,7 +115,7 @@ std::int32_t write_number(Context *context, OutputFile *output, Value number, st
 std::int32_t write_string(Context *context, OutputFile *output, Value string, std::uint16_t width,
                           bool quoted) {
   if (context == nullptr) return kNoContext;
-  auto *s = static_cast<String *>(unbox(string));
+  auto *s = payload<String>(string);
   if (s == nullptr) return write_blanks(output, width);
   const char *text = string_text(context, s);
   std::size_t size = length(text);
@@ -131,17 +138,17 @@ std::int32_t write_string(Context *context, OutputFile *output, Value string, st
 
 std::uint16_t width_of_number(Context *, Value number) {
   char digits[kNumberTextSize];
-  return number_to_text(static_cast<Number *>(unbox(number)), digits);
+  return number_to_text(payload<Number>(number), digits);
 }
 
 std::uint16_t width_of_string(Context *context, Value string, bool quoted) {
-  auto *s = static_cast<String *>(unbox(string));
+  auto *s = payload<String>(string);
   if (s == nullptr) return 0;
   return clamp16(static_cast<std::size_t>(string_length(context, s)) + (quoted ? 2 : 0));
 }
 
 std::uint16_t width_of_atom(Context *context, Value atom) {
-  auto *s = static_cast<String *>(unbox(atom));
+  auto *s = payload<String>(atom);
   if (s == nullptr) return 0;
   return string_length(context, s);
 }
