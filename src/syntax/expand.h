@@ -1,0 +1,28 @@
+// Expansion of %NAME% references in a text, by the values bound in a name
+// space.
+#pragma once
+
+#include <cstdint>
+
+namespace dadoz {
+
+struct Context;
+struct Namespace;
+
+// "%" at the very end of the text.
+inline constexpr std::int32_t kExpandTrailingPercent = 3;
+// The expanded text does not fit the limit.
+inline constexpr std::int32_t kExpandTooLong = 4;
+
+// Copies `text` to `out` with every %NAME% replaced by the value bound to
+// NAME in `names` or its parents ("%%" gives "%"; an unbound name stays as
+// written). `out` must hold limit + 2 characters: the expansion holds at
+// most limit + 1 characters before its terminating zero. A replacement is
+// not scanned again. Every name met is interned in `names`.
+//
+// 0; kExpandTrailingPercent (out holds the text before the "%"); or
+// kExpandTooLong (out holds what fitted). The output is always terminated.
+std::int32_t expand_references(Context *context, Namespace *names, const char *text, char *out,
+                               std::uint16_t limit);
+
+}  // namespace dadoz
