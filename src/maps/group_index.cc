@@ -58,10 +58,14 @@ bool GroupIndex::grow() {
   return true;
 }
 
+bool GroupIndex::reserve_one() {
+  return (used_ + 1) * 2 <= capacity_ || grow();
+}
+
 bool GroupIndex::add(const char *name, Group *group) {
   if (name == nullptr) return true;
   if (find(name) != nullptr) return true;
-  if ((used_ + 1) * 2 > capacity_ && !grow()) return false;
+  if (!reserve_one()) return false;
   const std::uint32_t hash = name_hash(name);
   std::size_t at = hash & (capacity_ - 1);
   while (slots_[at].name != nullptr) at = (at + 1) & (capacity_ - 1);

@@ -25,6 +25,10 @@ class GroupIndex {
   // atom text). False when memory runs out; the index is then unchanged.
   bool add(const char *name, Group *group);
 
+  // Makes room so that the next add() cannot fail. False when memory runs
+  // out.
+  bool reserve_one();
+
   // The first group recorded under a name equal to `name`, or null.
   Group *find(const char *name) const;
 

@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "runtime/text.h"
 #include "runtime/value_ops.h"
+#include "syntax/expand.h"
 
 namespace dadoz {
 
@@ -146,6 +147,28 @@ bool subgroup_is(Context *context, const Component *component, const char *subgr
 }
 
 }  // namespace
+
+std::int32_t group_append_component(Context *context, Namespace *ns, Group *group,
+                                    Component *component) noexcept {
+  if (group == nullptr || component == nullptr) return 5;
+  BiList *list = group->components;
+  BiNode *cursor = list->cursor;
+  BiNode *node = bilist_append(context, list, component);
+  if (node == nullptr) return 5;
+  // The volume is taken from the destination with its references expanded,
+  // cut to the expansion's limit.
+  constexpr std::uint16_t kLimit = 1024;
+  char expanded[kLimit + 2];
+  expand_references(context, ns, string_text(context, component->destination), expanded, kLimit);
+  if (volume_map_add(context, expanded, component->size, group->volumes) != 0) {
+    // Take the node out again, leaving the cursor where it was.
+    list->cursor = node;
+    bilist_remove(context, list, nullptr);
+    list->cursor = cursor;
+    return 5;
+  }
+  return 0;
+}
 
 std::int32_t group_insert_component(Context *context, Group *group,
                                     Component *component) noexcept {
