@@ -40,8 +40,9 @@ class AtomicFile {
   // target or its directory may not be written, 29 for other failures.
   std::int32_t open(const char *target) noexcept;
 
-  // Appends bytes / one character. 0, or 29 once any write has failed (the
-  // first failure is kept and every later call gives it again).
+  // Appends bytes / one character. 0, or 29 once any write has failed: the
+  // temporary is then removed at once, the first failure is kept and every
+  // later call (commit() included) gives it again.
   std::int32_t write(const char *data, std::size_t size) noexcept;
   std::int32_t put(char c) noexcept;
 
