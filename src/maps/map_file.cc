@@ -281,9 +281,9 @@ std::int32_t fail(std::int32_t message, std::int32_t code, char **err) {
 
 // Looks the group and the component up for a getter or setter. 0 with both
 // set, or the failure's code with its message given.
-std::int32_t select(MapHandle *map, const char *group_name, const char *subgroup,
-                    std::uint16_t n, std::int32_t missing_message, Group **group,
-                    Component **component, char **err) {
+std::int32_t select(MapHandle *map, const char *group_name, const char *subgroup, std::uint16_t n,
+                    std::int32_t missing_message, Group **group, Component **component,
+                    char **err) {
   Context *context = library_context();
   *group = map_find_group(map, group_name);
   if (*group == nullptr) return fail(DADOZ_MSG_GROUP_NOT_FOUND, DADOZ_GROUP_NOT_FOUND, err);
@@ -306,16 +306,26 @@ std::int32_t get_field(MapHandle *map, const char *group_name, const char *subgr
   if (std::int32_t rc = select(map, group_name, subgroup, n, missing, &group, &c, err)) return rc;
   char *text = nullptr;
   switch (field) {
-    case Field::source: text = text_duplicate(string_text(context, c->source)); break;
-    case Field::destination: text = text_duplicate(string_text(context, c->destination)); break;
+    case Field::source:
+      text = text_duplicate(string_text(context, c->source));
+      break;
+    case Field::destination:
+      text = text_duplicate(string_text(context, c->destination));
+      break;
     case Field::size:
       if (c->size == nullptr) return fail(missing, DADOZ_COMPONENT_NOT_FOUND, err);
       text = static_cast<char *>(mem_alloc(kNumberTextSize));
       if (text != nullptr) number_to_text(c->size, text);
       break;
-    case Field::instantiate: text = text_duplicate(is_true(c->instantiate) ? "TRUE" : "FALSE"); break;
-    case Field::append: text = text_duplicate(is_true(c->append) ? "TRUE" : "FALSE"); break;
-    case Field::compress: text = text_duplicate(is_true(c->compress) ? "TRUE" : "FALSE"); break;
+    case Field::instantiate:
+      text = text_duplicate(is_true(c->instantiate) ? "TRUE" : "FALSE");
+      break;
+    case Field::append:
+      text = text_duplicate(is_true(c->append) ? "TRUE" : "FALSE");
+      break;
+    case Field::compress:
+      text = text_duplicate(is_true(c->compress) ? "TRUE" : "FALSE");
+      break;
   }
   if (text == nullptr) return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   if (out == nullptr) {
@@ -522,14 +532,14 @@ std::int32_t insert_component(MapHandle *map, const char *group_name, const char
   if (no_memory || group_text == nullptr || item_text == nullptr || command_text == nullptr ||
       subgroup_text == nullptr || source_text == nullptr || destination_text == nullptr) {
     for (Number *number : {start, total, icon_number, size_number}) number_release(context, number);
-    for (String *string : {group_text, item_text, command_text, subgroup_text, source_text,
-                           destination_text}) {
+    for (String *string :
+         {group_text, item_text, command_text, subgroup_text, source_text, destination_text}) {
       string_release(context, string);
     }
     return DADOZ_NOMEM;
   }
-  SystemComponent *system = system_component_create(context, start, total, icon_number,
-                                                    group_text, item_text, command_text);
+  SystemComponent *system = system_component_create(context, start, total, icon_number, group_text,
+                                                    item_text, command_text);
   if (system == nullptr) {
     string_release(context, subgroup_text);
     string_release(context, source_text);
@@ -594,7 +604,8 @@ DADOZ_API ekdx_map *DADOZ_CALL ekdxml(const char *path, char **err, int32_t plat
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxmgln(ekdx_map *map, char ***names, uint16_t *count, char **err) {
-  return guarded(DADOZ_NOMEM, DADOZ_NOMEM, [&] { return dadoz::list_groups(map, names, count, err); });
+  return guarded(DADOZ_NOMEM, DADOZ_NOMEM,
+                 [&] { return dadoz::list_groups(map, names, count, err); });
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxmsgln(ekdx_map *map, const char *group, char ***names,
@@ -629,19 +640,19 @@ DADOZ_API int32_t DADOZ_CALL ekdxmd(ekdx_map *map, const char *group, const char
                  [&] { return dadoz::delete_component(map, group, subgroup, n, err); });
 }
 
-#define DADOZ_MAP_GETTER(name, field)                                                         \
+#define DADOZ_MAP_GETTER(name, field)                                                       \
   DADOZ_API int32_t DADOZ_CALL name(ekdx_map *map, const char *group, const char *subgroup, \
                                     uint16_t n, char **out, char **err) {                   \
-    return guarded(DADOZ_NOMEM, DADOZ_NOMEM, [&] {                                            \
-      return dadoz::get_field(map, group, subgroup, n, out, err, dadoz::Field::field);        \
-    });                                                                                       \
+    return guarded(DADOZ_NOMEM, DADOZ_NOMEM, [&] {                                          \
+      return dadoz::get_field(map, group, subgroup, n, out, err, dadoz::Field::field);      \
+    });                                                                                     \
   }
-#define DADOZ_MAP_SETTER(name, field)                                                         \
+#define DADOZ_MAP_SETTER(name, field)                                                       \
   DADOZ_API int32_t DADOZ_CALL name(ekdx_map *map, const char *group, const char *subgroup, \
                                     uint16_t n, const char *text, char **err) {             \
-    return guarded(DADOZ_NOMEM, DADOZ_NOMEM, [&] {                                            \
-      return dadoz::set_field(map, group, subgroup, n, text, err, dadoz::Field::field);       \
-    });                                                                                       \
+    return guarded(DADOZ_NOMEM, DADOZ_NOMEM, [&] {                                          \
+      return dadoz::set_field(map, group, subgroup, n, text, err, dadoz::Field::field);     \
+    });                                                                                     \
   }
 
 DADOZ_MAP_GETTER(ekdxmgs, source)
@@ -659,8 +670,7 @@ DADOZ_MAP_SETTER(ekdxmsp, compress)
 
 DADOZ_API int32_t DADOZ_CALL ekdxms(ekdx_map *map) {
   if (map == nullptr) return DADOZ_MAP_NULL_HANDLE;
-  return guarded(DADOZ_NOMEM, DADOZ_IO,
-                 [&] { return dadoz::map_save(library_context(), map); });
+  return guarded(DADOZ_NOMEM, DADOZ_IO, [&] { return dadoz::map_save(library_context(), map); });
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxmr(ekdx_map *map) {

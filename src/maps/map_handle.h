@@ -9,21 +9,20 @@
 #include "runtime/namespace.h"
 #include "runtime/symbol_table.h"
 
-
 namespace dadoz {
 struct TokenStream;
 }
 
 // The C interface's opaque map type.
 struct ekdx_map {
-  dadoz::TokenStream *reader;  // the stream opened on the map file
-  dadoz::Namespace *names;     // group names, bound to their groups; owns the groups
-  dadoz::SymbolTable *quoted;  // the stream's quoted symbols
-  char *file_name;             // the path given to the load
-  char *parts[4];              // first dir, second dir, base name, extension
-  std::uint16_t count;         // number of groups
-  std::int32_t platform_code;  // as given to the load (0: the running system's)
-  std::int32_t read_code;      // the code the file was read with
+  dadoz::TokenStream *reader;          // the stream opened on the map file
+  dadoz::Namespace *names;             // group names, bound to their groups; owns the groups
+  dadoz::SymbolTable *quoted;          // the stream's quoted symbols
+  char *file_name;                     // the path given to the load
+  char *parts[4];                      // first dir, second dir, base name, extension
+  std::uint16_t count;                 // number of groups
+  std::int32_t platform_code;          // as given to the load (0: the running system's)
+  std::int32_t read_code;              // the code the file was read with
   dadoz::FileFingerprint fingerprint;  // recorded at load and after each save
   std::uint16_t modified;              // set by changes; never cleared
   dadoz::BiList *groups;               // in file order

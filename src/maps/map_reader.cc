@@ -73,10 +73,10 @@ SystemComponent *system_component_read(Context *context, TokenStream *stream,
     string_release(context, static_cast<String *>(command));
     return nullptr;
   }
-  SystemComponent *system = system_component_create(
-      context, static_cast<Number *>(start), static_cast<Number *>(total),
-      static_cast<Number *>(icon), static_cast<String *>(group), static_cast<String *>(item),
-      static_cast<String *>(command));
+  SystemComponent *system =
+      system_component_create(context, static_cast<Number *>(start), static_cast<Number *>(total),
+                              static_cast<Number *>(icon), static_cast<String *>(group),
+                              static_cast<String *>(item), static_cast<String *>(command));
   if (system == nullptr) *status = kMapReadNoMemory;
   return system;
 }
@@ -116,10 +116,10 @@ Component *component_read(Context *context, TokenStream *stream, std::int32_t pl
     number_release(context, static_cast<Number *>(size));
     return nullptr;
   }
-  Component *component = component_create(
-      context, static_cast<String *>(subgroup), static_cast<String *>(source),
-      static_cast<String *>(destination), static_cast<Number *>(size), instantiate, append,
-      compress, system);
+  Component *component =
+      component_create(context, static_cast<String *>(subgroup), static_cast<String *>(source),
+                       static_cast<String *>(destination), static_cast<Number *>(size), instantiate,
+                       append, compress, system);
   if (component == nullptr) *status = kMapReadNoMemory;
   return component;
 }

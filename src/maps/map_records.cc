@@ -4,6 +4,7 @@
 
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "runtime/context.h"
 #include "runtime/text.h"
 #include "runtime/value_ops.h"
 #include "syntax/expand.h"
@@ -43,9 +44,8 @@ void map_records_register() noexcept {
   value_ops_register(ValueType::VolumeMap, volume_map_release_value, nullptr);
 }
 
-SystemComponent *system_component_create(Context *context, Number *start_disk,
-                                         Number *total_disks, Number *icon,
-                                         String *program_group, String *item,
+SystemComponent *system_component_create(Context *context, Number *start_disk, Number *total_disks,
+                                         Number *icon, String *program_group, String *item,
                                          String *command) noexcept {
   auto *system = static_cast<SystemComponent *>(
       cell_alloc(context, sizeof(SystemComponent), "system component"));
@@ -62,11 +62,10 @@ SystemComponent *system_component_create(Context *context, Number *start_disk,
   return system;
 }
 
-Component *component_create(Context *context, String *subgroup, String *source,
-                            String *destination, Number *size, Value instantiate, Value append,
-                            Value compress, SystemComponent *system) noexcept {
-  auto *component =
-      static_cast<Component *>(cell_alloc(context, sizeof(Component), "component"));
+Component *component_create(Context *context, String *subgroup, String *source, String *destination,
+                            Number *size, Value instantiate, Value append, Value compress,
+                            SystemComponent *system) noexcept {
+  auto *component = static_cast<Component *>(cell_alloc(context, sizeof(Component), "component"));
   if (component == nullptr) {
     string_release(context, subgroup);
     string_release(context, source);
@@ -170,8 +169,7 @@ std::int32_t group_append_component(Context *context, Namespace *ns, Group *grou
   return 0;
 }
 
-std::int32_t group_insert_component(Context *context, Group *group,
-                                    Component *component) noexcept {
+std::int32_t group_insert_component(Context *context, Group *group, Component *component) noexcept {
   if (group == nullptr || component == nullptr) return 5;
   return bilist_insert(context, group->components, component) == nullptr ? 5 : 0;
 }
@@ -224,8 +222,8 @@ void group_remove_component(Context *context, Group *group) noexcept {
 // --- Written layout ---------------------------------------------------------
 
 const char *const kMapHeadings[kMapColumns] = {
-    "#Name",        "Subgroup",  "Source",     "Destination", "Size",  "Instantiate?", "Append?",
-    "Compress?",    "StartDisk", "TotalDisks", "Icon",        "Group", "Item",         "Command"};
+    "#Name",     "Subgroup",  "Source",     "Destination", "Size",  "Instantiate?", "Append?",
+    "Compress?", "StartDisk", "TotalDisks", "Icon",        "Group", "Item",         "Command"};
 
 void map_header_widths(std::uint16_t widths[kMapColumns]) noexcept {
   for (int i = 0; i < kMapColumns; ++i) {

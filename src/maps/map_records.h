@@ -79,21 +79,19 @@ struct Group {
 // value runtime, so a map's name space releases its groups. Idempotent.
 void map_records_register() noexcept;
 
-SystemComponent *system_component_create(Context *context, Number *start_disk,
-                                         Number *total_disks, Number *icon,
-                                         String *program_group, String *item,
+SystemComponent *system_component_create(Context *context, Number *start_disk, Number *total_disks,
+                                         Number *icon, String *program_group, String *item,
                                          String *command) noexcept;
 
 // Source and destination are normalised in place (path_normalise).
-Component *component_create(Context *context, String *subgroup, String *source,
-                            String *destination, Number *size, Value instantiate, Value append,
-                            Value compress, SystemComponent *system) noexcept;
+Component *component_create(Context *context, String *subgroup, String *source, String *destination,
+                            Number *size, Value instantiate, Value append, Value compress,
+                            SystemComponent *system) noexcept;
 
 // A group with an empty volume map and an empty component list. The name
 // atom is not taken over (it belongs to the name space); the two directory
 // strings are.
-Group *group_create(Context *context, String *name, String *first_dir,
-                    String *second_dir) noexcept;
+Group *group_create(Context *context, String *name, String *first_dir, String *second_dir) noexcept;
 
 void system_component_release(Context *context, SystemComponent *system) noexcept;
 void component_release(Context *context, Component *component) noexcept;
@@ -114,8 +112,7 @@ std::int32_t group_append_component(Context *context, Namespace *ns, Group *grou
 // Inserts the component right after the one the last search returned (at the
 // end when that was the last; at the start after a search that found none).
 // The volume map is not changed. 0; or 5 as above.
-std::int32_t group_insert_component(Context *context, Group *group,
-                                    Component *component) noexcept;
+std::int32_t group_insert_component(Context *context, Group *group, Component *component) noexcept;
 
 // The n-th component (from 1; 0 is taken as 1) whose subgroup equals `subgroup`
 // without regard to ASCII case, or null. The cursor stays right after it.

@@ -25,19 +25,45 @@ std::int32_t write_component(Context *context, OutputFile *output, const Compone
     const std::uint16_t w = widths[i];
     std::int32_t rc = 0;
     switch (i) {
-      case 1: rc = write_string(context, output, c->subgroup, w, true); break;
-      case 2: rc = write_string(context, output, c->source, w, true); break;
-      case 3: rc = write_string(context, output, c->destination, w, true); break;
-      case 4: rc = write_number(context, output, c->size, w); break;
-      case 5: rc = write_boolean(context, output, c->instantiate, w); break;
-      case 6: rc = write_boolean(context, output, c->append, w); break;
-      case 7: rc = write_boolean(context, output, c->compress, w); break;
-      case 8: rc = write_number(context, output, s->start_disk, w); break;
-      case 9: rc = write_number(context, output, s->total_disks, w); break;
-      case 10: rc = write_number(context, output, s->icon, w); break;
-      case 11: rc = write_string(context, output, s->program_group, w, true); break;
-      case 12: rc = write_string(context, output, s->item, w, true); break;
-      default: rc = write_string(context, output, s->command, w, true); break;
+      case 1:
+        rc = write_string(context, output, c->subgroup, w, true);
+        break;
+      case 2:
+        rc = write_string(context, output, c->source, w, true);
+        break;
+      case 3:
+        rc = write_string(context, output, c->destination, w, true);
+        break;
+      case 4:
+        rc = write_number(context, output, c->size, w);
+        break;
+      case 5:
+        rc = write_boolean(context, output, c->instantiate, w);
+        break;
+      case 6:
+        rc = write_boolean(context, output, c->append, w);
+        break;
+      case 7:
+        rc = write_boolean(context, output, c->compress, w);
+        break;
+      case 8:
+        rc = write_number(context, output, s->start_disk, w);
+        break;
+      case 9:
+        rc = write_number(context, output, s->total_disks, w);
+        break;
+      case 10:
+        rc = write_number(context, output, s->icon, w);
+        break;
+      case 11:
+        rc = write_string(context, output, s->program_group, w, true);
+        break;
+      case 12:
+        rc = write_string(context, output, s->item, w, true);
+        break;
+      default:
+        rc = write_string(context, output, s->command, w, true);
+        break;
     }
     if (rc != 0) return rc;
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "runtime/context.h"
 #include "runtime/text.h"
 #include "runtime/value_ops.h"
 
