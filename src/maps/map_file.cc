@@ -133,6 +133,9 @@ char *copy_text(const char *text) {
   return copy;
 }
 
+MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const PathParts &parts,
+                    const std::string &joined, char **err, std::int32_t platform_code);
+
 MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t platform_code) {
   // An empty path would name the standard input; a map is always a file.
   if (path == nullptr || *path == '\0') {
@@ -147,6 +150,7 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
     }
   }
   map_records_register();
+  const std::string joined = joined_path(parts);
 
   auto *map = static_cast<MapHandle *>(cell_alloc(context, sizeof(MapHandle), "map handle"));
   if (map == nullptr) {
@@ -154,6 +158,18 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
     return nullptr;
   }
   new (map) ekdx_map{};
+  try {
+    return map_fill(context, map, path, parts, joined, err, platform_code);
+  } catch (...) {
+    map_release(context, map);
+    set_error_text(DADOZ_MSG_NOMEM, err);
+    return nullptr;
+  }
+}
+
+// Loads into the new handle `map`; on failure releases it and gives null.
+MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const PathParts &parts,
+                    const std::string &joined, char **err, std::int32_t platform_code) {
   map->names = namespace_create(context, nullptr, kNamespaceBuckets);
   map->quoted = symtab_create(context, kQuotedSymbolBuckets);
   map->groups = nullptr;
@@ -165,7 +181,6 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
 
   // The fingerprint is taken before the file is read, so a change made while
   // it is read is seen by the save.
-  const std::string joined = joined_path(parts);
   std::int32_t status = file_fingerprint(joined.c_str(), &map->fingerprint);
   if (status != 0) {
     create_empty(joined);
