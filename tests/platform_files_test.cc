@@ -2,17 +2,20 @@
 // and crash-safe replacement.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,9 +54,10 @@ std::string win(std::string path) {
 class Files : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "dadoz-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    std::random_device random;
+    fs::path dir = fs::temp_directory_path() / ("dadoz-files-" + std::to_string(random()));
+    ASSERT_TRUE(fs::create_directory(dir));
+    dir_ = dir.string();
     file_testing::reset();
   }
   void TearDown() override {
@@ -68,10 +72,12 @@ class Files : public ::testing::Test {
   // Names in the directory other than those listed.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    for (const auto &e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
+#ifndef _WIN32
   // Runs `check` in a child without root's privileges; its exit code is
   // the result (0 = all well). Without root, runs it here.
   int as_unprivileged(const std::function<int()> &check) {
@@ -86,6 +92,7 @@ class Files : public ::testing::Test {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
   }
+#endif
   std::string dir_;
 };
 
@@ -101,12 +108,17 @@ TEST_F(Files, SizeCodes) {
   EXPECT_EQ(file_size(path("nodir/missing").c_str(), &size), kFileIoError);
   EXPECT_EQ(file_size(dir_.c_str(), &size), kFileAccessDenied);
   EXPECT_EQ(file_size("", &size), kFileIoError);
+}
 
+#ifndef _WIN32
+TEST_F(Files, SizeOfAnUnreadableFile) {
+  std::uint64_t size = 0;
   spit(path("secret"), "x");
   chmod(path("secret").c_str(), 0);
   std::string secret = path("secret");
   EXPECT_EQ(as_unprivileged([&] { return file_size(secret.c_str(), &size); }), kFileAccessDenied);
 }
+#endif
 
 TEST_F(Files, DeleteCodes) {
   EXPECT_EQ(file_delete(path("missing").c_str()), 0);
@@ -120,7 +132,10 @@ TEST_F(Files, DeleteCodes) {
   fs::create_directory(path("sub"));
   EXPECT_EQ(file_delete(path("sub").c_str()), kFileAccessDenied);
   EXPECT_TRUE(fs::exists(path("sub")));
+}
 
+#ifndef _WIN32
+TEST_F(Files, DeleteALinkAndInALockedDirectory) {
   // A link is deleted, not the file it names, and that file's mode stays.
   spit(path("target"), "keep");
   chmod(path("target").c_str(), 0444);
@@ -237,6 +252,8 @@ TEST_F(Files, FingerprintOfAnOldFile) {
   EXPECT_FALSE(file_unchanged(p.c_str(), FileFingerprint()));
 }
 
+#endif
+
 TEST_F(Files, ContentHashDoesNotDependOnPieces) {
   std::string text = "The quick brown fox jumps over the lazy dog, twice over.";
   ContentHash whole;
@@ -326,8 +343,32 @@ TEST_F(Files, BlockReaderJoinsLineEndsAcrossBlocks) {
   EXPECT_EQ(failing.next(&data, &size), kFileIoError);
 }
 
+#ifndef _WIN32
+TEST_F(Files, BlockReaderReadsStandardInputWithoutClosingIt) {
+  const std::string p = path("in.txt");
+  spit(p, "a\r\nb");
+  int saved = dup(0);
+  int fd = open(p.c_str(), O_RDONLY);
+  ASSERT_GE(dup2(fd, 0), 0);
+  close(fd);
+  std::string got;
+  {
+    BlockReader reader;
+    ASSERT_EQ(reader.open_standard_input(), 0);
+    const char *data;
+    std::size_t size;
+    while (reader.next(&data, &size) == 0) got.append(data, size);
+  }
+  EXPECT_EQ(got, "a\nb");
+  EXPECT_NE(fcntl(0, F_GETFD), -1);  // still open
+  dup2(saved, 0);
+  close(saved);
+}
+#endif
+
 // --- Atomic replacement ------------------------------------------------------
 
+#ifndef _WIN32
 TEST_F(Files, AtomicSaveReplacesAndKeepsMode) {
   const std::string p = path("prod.prd");
   spit(p, "old contents\n");
@@ -361,6 +402,8 @@ TEST_F(Files, AtomicSaveReplacesAndKeepsMode) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_EQ(slurp(path("new.map")), "");
 }
+
+#endif
 
 TEST_F(Files, AtomicSaveAbortAndDestructorLeaveOldFile) {
   const std::string p = path("a.map");
@@ -424,6 +467,18 @@ TEST_F(Files, AtomicSaveFailureAtEachStepLeavesOldFile) {
   EXPECT_EQ(slurp(p), fresh);
 }
 
+TEST_F(Files, AtomicSaveOutOfMemoryOpensNothing) {
+  const std::string p = path("o.map");
+  spit(p, "old");
+  alloc_testing::fail_at(1);
+  AtomicFile out;
+  EXPECT_EQ(out.open(p.c_str()), kFileNoMemory);
+  alloc_testing::fail_at(0);
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(entries(), std::vector<std::string>{"o.map"});
+}
+
+#ifndef _WIN32
 TEST_F(Files, AtomicSaveRefusesALinkInPlaceOfItsTemporary) {
   const std::string p = path("m.map");
   spit(p, "old");
@@ -437,6 +492,19 @@ TEST_F(Files, AtomicSaveRefusesALinkInPlaceOfItsTemporary) {
   EXPECT_EQ(slurp(path("victim")), "precious");
   EXPECT_EQ(slurp(p), "old");
   EXPECT_TRUE(fs::is_symlink(path(".m.map.tmpFIXED1")));
+}
+
+TEST_F(Files, AtomicSaveThroughALinkReplacesTheFileItNames) {
+  fs::create_directory(path("real"));
+  spit(path("real/shared.map"), "old");
+  fs::create_symlink(path("real/shared.map"), path("link.map"));
+  AtomicFile out;
+  ASSERT_EQ(out.open(path("link.map").c_str()), 0);
+  ASSERT_EQ(out.write("new", 3), 0);
+  ASSERT_EQ(out.commit(), 0);
+  EXPECT_TRUE(fs::is_symlink(path("link.map")));
+  EXPECT_EQ(slurp(path("real/shared.map")), "new");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.map", "real"}));
 }
 
 TEST_F(Files, AtomicSaveRefusesWhatMayNotBeWritten) {
@@ -456,17 +524,6 @@ TEST_F(Files, AtomicSaveRefusesWhatMayNotBeWritten) {
   AtomicFile nowhere;
   EXPECT_EQ(nowhere.open(path("nodir/x.map").c_str()), kFileIoError);
   EXPECT_EQ(entries(), (std::vector<std::string>{"d", "ro.map"}));
-}
-
-TEST_F(Files, AtomicSaveOutOfMemoryOpensNothing) {
-  const std::string p = path("o.map");
-  spit(p, "old");
-  alloc_testing::fail_at(1);
-  AtomicFile out;
-  EXPECT_EQ(out.open(p.c_str()), kFileNoMemory);
-  alloc_testing::fail_at(0);
-  EXPECT_FALSE(out.is_open());
-  EXPECT_EQ(entries(), std::vector<std::string>{"o.map"});
 }
 
 TEST_F(Files, SaveStoppedByFileSizeLimitLeavesOldFile) {
@@ -496,6 +553,8 @@ TEST_F(Files, SaveStoppedByFileSizeLimitLeavesOldFile) {
   EXPECT_EQ(slurp(p), old);
   EXPECT_EQ(entries(), std::vector<std::string>{"limit.map"});
 }
+
+#endif
 
 }  // namespace
 }  // namespace dadoz

@@ -56,6 +56,7 @@ std::int32_t AtomicFile::open(const char *target) noexcept {
   try {
     target_ = native_path(target);
     if (target_.empty()) return kFileInvalidName;
+    target_ = os_file::resolve_target(target_);
     int error = 0;
     std::int32_t rc = os_file::check_target(target_, &error);
     if (rc != 0) {
@@ -160,7 +161,10 @@ std::int32_t AtomicFile::commit(FileFingerprint *fingerprint) noexcept {
       (file_testing::should_fail(FileOp::flush, &error) || os_file::sync(handle_, &error) != 0))
     ok = fail(error) == 0;
   if (ok && os_file::copy_mode(target_, temp_, handle_, &error) != 0) ok = fail(error) == 0;
+#ifndef DADOZ_WIN32
+  // The open file is the one that will carry the target's name.
   if (ok && os_file::stat_handle(handle_, &fp) != 0) fp = FileFingerprint();
+#endif
   // The file is closed whatever happened; a failed close fails the commit.
   if (is_open()) {
     bool close_fails = file_testing::should_fail(FileOp::close, &error);
@@ -175,6 +179,10 @@ std::int32_t AtomicFile::commit(FileFingerprint *fingerprint) noexcept {
     if (!temp_.empty()) os_file::remove(temp_);
   } else {
     os_file::sync_directory(target_);
+#ifdef DADOZ_WIN32
+    // Windows may settle the times only at the close.
+    if (fingerprint && os_file::stat_path(target_, &fp) != 0) fp = FileFingerprint();
+#endif
     if (fingerprint && fp.size == written_) {
       fp.hashed = true;
       fp.content_hash = hash_.value();

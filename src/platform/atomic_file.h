@@ -11,6 +11,9 @@
 // destructor of an uncommitted file) closes and removes the temporary. A
 // failed commit removes the temporary and leaves the old file untouched.
 //
+// A target that is a symbolic link is followed: the file it names is
+// replaced and the link stays, as writing through the link would do.
+//
 // A target that exists but may not be written (read-only) is refused at
 // open() with 27, as writing it in place would be.
 //

@@ -20,8 +20,17 @@ inline constexpr std::int32_t kExpandTooLong = 4;
 // most limit + 1 characters before its terminating zero. A replacement is
 // not scanned again. Every name met is interned in `names`.
 //
+// Replacements by the value type of the bound value: no binding or VOID, the
+// reference as written; STRING, its text; NUMBER, its decimal digits;
+// VOLUMEMAP, its total (the record's first field) in decimal; BOOLEAN,
+// "true"/"false"; ATOM, "'" and its text; GROUP, PRODUCT, REGISTRY, the
+// record's registered name (value_name); any other type, its type name.
+// Absent strings, numbers and atoms give "%SGVD%", "%NMVD%", "%AMVD%". A
+// "%" whose name is not closed refers to the empty name and ends the text.
+//
 // 0; kExpandTrailingPercent (out holds the text before the "%"); or
-// kExpandTooLong (out holds what fitted). The output is always terminated.
+// kExpandTooLong (out holds what fitted); 5 when memory for interning a name runs out.
+// The output is always terminated.
 std::int32_t expand_references(Context *context, Namespace *names, const char *text, char *out,
                                std::uint16_t limit);
 

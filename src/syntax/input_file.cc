@@ -1,5 +1,7 @@
 #include "syntax/input_file.h"
 
+#include <new>
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,41 +9,10 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "runtime/alloc.h"
+#include "syntax/input_file_state.h"
 #include "syntax/path_join.h"
 
 namespace dadoz {
-
-namespace {
-
-enum class Source : unsigned char { memory, file_blocks, standard_input };
-
-// Blocks read from the standard input.
-constexpr std::size_t kStdinBlock = 64 * 1024;
-
-}  // namespace
-
-struct InputFile {
-  char *parts[4];  // copies of the path parts
-  char *full_name;
-  Source source;
-
-  // The characters of the current block (the whole file when buffered).
-  // Reading steps `cursor` towards `end`; the block is owned only when
-  // buffered (`memory`), or for the standard input.
-  char *buffer;
-  const char *block;
-  const char *cursor;
-  const char *end;
-
-  BlockReader *reader;  // file_blocks only
-  bool at_end;          // the last block has been used up
-  bool failed;          // a read error was met; it is reported as such
-
-  // A character given back before the start of the current block (streams
-  // hold one such character, as the C library's push-back does).
-  bool has_pushed;
-  unsigned char pushed;
-};
 
 namespace {
 
@@ -66,7 +37,7 @@ void release(InputFile *input) {
 std::int32_t next_block(InputFile *input) {
   if (input->at_end) return 1;
   if (input->failed) return kFileIoError;
-  if (input->source == Source::file_blocks) {
+  if (input->source == InputSource::file_blocks) {
     const char *data = nullptr;
     std::size_t size = 0;
     std::int32_t rc = input->reader->next(&data, &size);
@@ -84,7 +55,7 @@ std::int32_t next_block(InputFile *input) {
     input->failed = true;
     return kFileIoError;
   }
-  if (input->source == Source::standard_input) {
+  if (input->source == InputSource::standard_input) {
     std::size_t n = std::fread(input->buffer, 1, kStdinBlock, stdin);
     if (n > 0) {
       // Text mode: a carriage return right before a line feed is dropped.
@@ -129,7 +100,7 @@ std::int32_t input_open(const PathParts &parts, InputFile **out) {
   }
 
   if (input->full_name[0] == '\0') {
-    input->source = Source::standard_input;
+    input->source = InputSource::standard_input;
     input->buffer = static_cast<char *>(mem_alloc(kStdinBlock));
     if (input->buffer == nullptr) {
       release(input);
@@ -154,7 +125,7 @@ std::int32_t input_open(const PathParts &parts, InputFile **out) {
       release(input);
       return rc;
     }
-    input->source = Source::memory;
+    input->source = InputSource::memory;
     input->buffer = data.data;
     input->block = input->cursor = data.data;
     input->end = data.data == nullptr ? nullptr : data.data + data.size;
@@ -168,7 +139,7 @@ std::int32_t input_open(const PathParts &parts, InputFile **out) {
     return kFileNoMemory;
   }
   input->reader = new (place) BlockReader();
-  input->source = Source::file_blocks;
+  input->source = InputSource::file_blocks;
   rc = input->reader->open(input->full_name);
   if (rc != 0) {
     release(input);
@@ -180,6 +151,10 @@ std::int32_t input_open(const PathParts &parts, InputFile **out) {
 
 std::int32_t input_read_char(InputFile *input, unsigned char *c) {
   if (input == nullptr) return kFileIoError;
+  return input_read_char_inline(input, c);
+}
+
+std::int32_t input_read_char_slow(InputFile *input, unsigned char *c) {
   if (input->has_pushed) {
     input->has_pushed = false;
     *c = input->pushed;
@@ -200,7 +175,7 @@ std::int32_t input_unread_char(InputFile *input, unsigned char c) {
     --input->cursor;
     return 0;
   }
-  if (input->source == Source::memory) {
+  if (input->source == InputSource::memory) {
     // Buffered: the character is stored back in place; there is no room
     // before the start of the buffer.
     if (input->cursor == nullptr || input->cursor == input->block) return kFileIoError;
@@ -224,7 +199,7 @@ const char *input_full_name(const InputFile *input) {
 }
 
 bool input_is_buffered(const InputFile *input) {
-  return input != nullptr && input->source == Source::memory;
+  return input != nullptr && input->source == InputSource::memory;
 }
 
 bool input_file_is_open(const InputFile *input) {

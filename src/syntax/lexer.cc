@@ -8,6 +8,7 @@
 #include "runtime/text.h"
 #include "syntax/char_class.h"
 #include "syntax/input_file.h"
+#include "syntax/input_file_state.h"
 #include "syntax/token.h"
 #include "syntax/token_stream_state.h"
 
@@ -25,7 +26,7 @@ class Scanner {
  private:
   // True with the next character; false at the end of the input (a read
   // error counts as the end).
-  bool get(unsigned char *c) { return input_read_char(stream_->input, c) == 0; }
+  bool get(unsigned char *c) { return input_read_char_inline(stream_->input, c) == 0; }
   // Gives the character back; false when the source refuses it.
   bool unget(unsigned char c) { return input_unread_char(stream_->input, c) == 0; }
 
