@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "dadoz.h"
+#include "frame/library.h"
+#include "frame/message_context.h"
 #include "maps_test_files.h"
 #include "platform/file_testing.h"
 #include "runtime/alloc.h"
@@ -276,79 +278,122 @@ TEST_F(MapFile, GettersAndSettersOfEveryField) {
 
 // Every function's failure codes, for a null handle, a missing group and a
 // missing component.
-TEST_F(MapFile, FailureCodes) {
+// The text of message `number` as the library gives it, or "(none)".
+std::string message_text(std::int32_t number) {
+  if (number == 0) return "(none)";
+  char *text = nullptr;
+  error_text_fetch(library_messages(), number, &text);
+  return take_text(text);
+}
+
+std::string err_text(char *err) {
+  return err == nullptr ? "(none)" : take_text(err);
+}
+
+TEST_F(MapFile, FailureCodesAndMessages) {
   map = load();
   ASSERT_NE(map, nullptr);
   insert("G", "s");
-  using Getter = int32_t (*)(ekdx_map *, const char *, const char *, uint16_t, char **, char **);
-  for (Getter getter : {ekdxmgs, ekdxmgd, ekdxmgz, ekdxmgi, ekdxmga, ekdxmgp}) {
-    for (auto [m, group, sub, n, code] :
-         {std::tuple{static_cast<ekdx_map *>(nullptr), "G", "s", 1, 126},
-          {map, "NOPE", "s", 1, 126},
-          {map, "G", "none", 1, 127},
-          {map, "G", "s", 2, 127}}) {
+  ASSERT_NE(message_text(DADOZ_MSG_GROUP_NOT_FOUND), message_text(DADOZ_MSG_MAP_HANDLE));
+  using Call = std::function<int32_t(ekdx_map *, const char *, const char *, uint16_t, char **)>;
+  auto getter = [](auto f) -> Call {
+    return [f](ekdx_map *m, const char *g, const char *s, uint16_t n, char **err) {
       char *out = reinterpret_cast<char *>(1);
-      char *err = nullptr;
-      EXPECT_EQ(getter(m, group, sub, static_cast<uint16_t>(n), &out, &err), code);
-      EXPECT_EQ(out, nullptr);
-      ekdxfm(err);
-    }
-  }
+      const int32_t rc = f(m, g, s, n, &out, err);
+      if (rc != 0) {
+        EXPECT_EQ(out, nullptr);
+      } else {
+        ekdxfm(out);
+      }
+      return rc;
+    };
+  };
+  auto setter = [](auto f) -> Call {
+    return [f](ekdx_map *m, const char *g, const char *s, uint16_t n, char **err) {
+      return f(m, g, s, n, "1", err);
+    };
+  };
+  const Call gln = [](ekdx_map *m, const char *, const char *, uint16_t, char **err) {
+    char **names = nullptr;
+    std::uint16_t count = 0;
+    const int32_t rc = ekdxmgln(m, &names, &count, err);
+    take_array(names, count);
+    return rc;
+  };
+  const Call sgln = [](ekdx_map *m, const char *g, const char *, uint16_t, char **err) {
+    char **names = nullptr;
+    std::uint16_t count = 0;
+    const int32_t rc = ekdxmsgln(m, g, &names, &count, err);
+    take_array(names, count);
+    return rc;
+  };
+  const Call gn = [](ekdx_map *m, const char *g, const char *s, uint16_t, char **err) {
+    std::uint16_t count = 0;
+    return ekdxmgn(m, g, s, &count, err);
+  };
+  const Call md = [](ekdx_map *m, const char *g, const char *s, uint16_t n, char **err) {
+    return ekdxmd(m, g, s, n, err);
+  };
+  // Per function: code and message for a null handle, a missing group and a
+  // missing component (the second component of subgroup s).
+  struct Expect {
+    int32_t code;
+    int32_t message;
+  };
   const struct {
     const char *what;
-    std::function<int32_t(ekdx_map *, const char *group, const char *sub, char **err)> call;
-    int32_t null_handle;
-    int32_t no_group;
-    int32_t no_component;
+    Call call;
+    Expect null_handle, no_group, no_component;
   } cases[] = {
-      {"ekdxmgln",
-       [](ekdx_map *m, const char *, const char *, char **err) {
-         char **names = nullptr;
-         std::uint16_t count = 0;
-         int32_t rc = ekdxmgln(m, &names, &count, err);
-         take_array(names, count);
-         return rc;
-       },
-       DADOZ_MAP_NULL_HANDLE, 0, 0},
-      {"ekdxmsgln",
-       [](ekdx_map *m, const char *g, const char *, char **err) {
-         char **names = nullptr;
-         std::uint16_t count = 0;
-         int32_t rc = ekdxmsgln(m, g, &names, &count, err);
-         take_array(names, count);
-         return rc;
-       },
-       126, 126, 0},
-      {"ekdxmgn",
-       [](ekdx_map *m, const char *g, const char *s, char **err) {
-         std::uint16_t count = 0;
-         return ekdxmgn(m, g, s, &count, err);
-       },
-       126, 126, 0},
-      {"ekdxmd",
-       [](ekdx_map *m, const char *g, const char *s, char **err) {
-         return ekdxmd(m, g, s, 1, err);
-       },
-       126, 126, 0},
-      {"ekdxmi",
-       [](ekdx_map *m, const char *g, const char *s, char **) {
-         std::uint16_t index = 0;
-         return ekdxmi(m, g, s, &index, "", "", "", "", "", "", "", "", "", "", "");
-       },
-       DADOZ_MAP_NULL_HANDLE, 0, 0},
+      {"ekdxmgln", gln, {1013, 2672}, {0, 0}, {0, 0}},
+      {"ekdxmsgln", sgln, {126, 2673}, {126, 2673}, {0, 0}},
+      {"ekdxmgn", gn, {126, 2673}, {126, 2673}, {0, 0}},
+      {"ekdxmd", md, {126, 2673}, {126, 2673}, {0, 0}},
+      {"ekdxmgs", getter(ekdxmgs), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmgd", getter(ekdxmgd), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmgz", getter(ekdxmgz), {126, 2673}, {126, 2673}, {127, 2675}},
+      {"ekdxmgi", getter(ekdxmgi), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmga", getter(ekdxmga), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmgp", getter(ekdxmgp), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmss", setter(ekdxmss), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmsd", setter(ekdxmsd), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmsz", setter(ekdxmsz), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmsi", setter(ekdxmsi), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmsa", setter(ekdxmsa), {126, 2673}, {126, 2673}, {127, 2674}},
+      {"ekdxmsp", setter(ekdxmsp), {126, 2673}, {126, 2673}, {127, 2674}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    char *err = nullptr;
-    EXPECT_EQ(c.call(nullptr, "G", "s", &err), c.null_handle);
-    ekdxfm(err);
-    EXPECT_EQ(c.call(map, "NOPE", "s", &err), c.no_group);
-    ekdxfm(err);
-    EXPECT_EQ(c.call(map, "G", "none", &err), c.no_component);
-    ekdxfm(err);
+    const struct {
+      ekdx_map *m;
+      const char *group;
+      Expect expect;
+    } calls[] = {
+        {nullptr, "G", c.null_handle}, {map, "NOPE", c.no_group}, {map, "g", c.no_component}};
+    for (const auto &k : calls) {
+      char *err = reinterpret_cast<char *>(1);
+      EXPECT_EQ(k.expect.code, c.call(k.m, k.group, "S", 2, &err));
+      EXPECT_EQ(err_text(err), message_text(k.expect.message));
+    }
   }
+  // The size getter's message also for a present component without size.
+  char *err = nullptr;
+  ASSERT_EQ(ekdxmsz(map, "G", "s", 1, "none", &err), 0);
+  char *out = nullptr;
+  EXPECT_EQ(ekdxmgz(map, "G", "s", 1, &out, &err), 127);
+  EXPECT_EQ(err_text(err), message_text(2675));
+  // ekdxmi, ekdxms and ekdxmr report by code alone.
+  std::uint16_t index = 9;
+  EXPECT_EQ(ekdxmi(nullptr, "G", "s", &index, "", "", "", "", "", "", "", "", "", "", ""),
+            DADOZ_MAP_NULL_HANDLE);
+  EXPECT_EQ(index, 0);
   EXPECT_EQ(ekdxms(nullptr), DADOZ_MAP_NULL_HANDLE);
   EXPECT_EQ(ekdxmr(nullptr), DADOZ_MAP_NULL_HANDLE);
+  // A load that cannot open its file.
+  EXPECT_EQ(ekdxml("", &err, 912), nullptr);
+  EXPECT_EQ(err_text(err), message_text(2671));
+  EXPECT_EQ(ekdxml(windows_form(dir.file("no/such/dir/x.map")).c_str(), &err, 912), nullptr);
+  EXPECT_EQ(err_text(err), message_text(2671));
 }
 
 // The setters report a missing component and leave the map unmodified, so
