@@ -1,18 +1,38 @@
 // The runtime context: the one context of a set-up of the library, first
 // argument of every runtime operation. It owns the boxes.
 //
-// (Placeholder until the value runtime lands: the frame only needs to create
-// and release it.)
+// Boxes: giving a type or a token kind to a special value (or with the
+// force-box flag, to any value) makes a box, a two-word cell holding the
+// value. There is at most one box per slot (type or token kind) and value;
+// every caller that boxes the same value under the same type or kind gets the
+// same box. Boxes live until the context is released.
 #pragma once
+
+#include <cstddef>
+
+#include "runtime/cell.h"
 
 namespace dadoz {
 
-struct Context;
-
-// A new context, or null when memory runs out.
+// A new context with no boxes, or null when memory runs out.
 Context *context_create();
 
 // Releases every box of the context, then the context. Null does nothing.
 void context_release(Context *context);
+
+// The value carrying `type`. A special value, or any value with
+// `force_box`, gets the shared box for (type, value); a cell gets the type
+// written into its own header (token kind kept, boxed bit cleared) and is
+// returned itself. Null when a new box is needed and memory runs out (or the
+// context is missing).
+Value give_type(Context *context, ValueType type, Value value, bool force_box) noexcept;
+
+// The value carrying the token kind `kind`, as give_type does for types: the
+// shared box for (kind, value), or the cell itself with the kind in its header
+// (type kept).
+Value give_token_kind(Context *context, TokenKind kind, Value value, bool force_box) noexcept;
+
+// The number of boxes the context holds (for tests and statistics).
+std::size_t context_box_count(const Context *context) noexcept;
 
 }  // namespace dadoz

@@ -1,0 +1,116 @@
+// Values and heap cells.
+//
+// Every value of the runtime is a pointer. The pointer values 0 and 1 are the
+// special values nothing (also false, absent, end of list) and true; they are
+// not cells. Everything else is a cell: a block whose 32-bit header word lies
+// immediately before the payload, and the value is the payload's address.
+//
+// Header word: bits 0-3 value type, bits 4-7 token kind, bit 8 boxed, the rest
+// zero. A box is a cell whose payload is one other value; boxes give a type or
+// a token kind to values that cannot carry one themselves (see context.h).
+#pragma once
+
+#include <cstdint>
+
+namespace dadoz {
+
+struct Context;
+
+// Any value: a cell's payload address, or one of the two special values.
+using Value = void *;
+
+// Releases a value (a string, a record, ...); null does nothing.
+using ReleaseFn = void (*)(Context *context, Value value);
+
+// The type field of a cell header. The order is the on-header index.
+enum class ValueType : std::uint8_t {
+  Void,
+  Failure,
+  Boolean,
+  Atom,
+  Number,
+  VolumeMap,
+  String,
+  Optional,
+  Any,
+  Signal,
+  Group,
+  Product,
+  Registry,
+  List
+};
+inline constexpr int kValueTypeCount = 14;
+
+// The token-kind field of a cell header (0 = no token).
+enum class TokenKind : std::uint8_t {
+  None = 0,
+  End = 1,
+  Error,
+  TooLong,
+  BadNumber,
+  PushBackFailed,
+  Punctuation,
+  Operator,
+  Boolean,
+  QuotedSymbol,
+  Number,
+  String,
+  StringWithPercent,
+  Name
+};
+inline constexpr int kTokenKindCount = 14;
+
+// "VOID", "FAILURE", ... "LIST"; "" for an index out of range.
+const char *value_type_name(ValueType type) noexcept;
+
+// The special values.
+inline Value value_nothing() noexcept {
+  return nullptr;
+}
+inline Value value_true() noexcept {
+  return reinterpret_cast<Value>(std::uintptr_t{1});
+}
+inline Value value_from_bool(bool b) noexcept {
+  return b ? value_true() : value_nothing();
+}
+// True for 0 and 1, the values that are not cells.
+inline bool is_special(Value v) noexcept {
+  return reinterpret_cast<std::uintptr_t>(v) <= 1;
+}
+inline bool is_true(Value v) noexcept {
+  return v == value_true();
+}
+
+// Header bits.
+inline constexpr std::uint32_t kHeaderTypeMask = 0x0Fu;
+inline constexpr std::uint32_t kHeaderKindShift = 4;
+inline constexpr std::uint32_t kHeaderKindMask = 0xF0u;
+inline constexpr std::uint32_t kHeaderBoxed = 0x100u;
+
+// A new cell of `payload_size` bytes with header 0, or null when memory runs
+// out. The payload is aligned to 8 bytes. `tag` names what the cell holds
+// ("string", "list", ...); it has no effect on the allocation.
+void *cell_alloc(Context *context, std::uint16_t payload_size, const char *tag) noexcept;
+
+// Gives a cell back. Null and the special values do nothing. Never call it
+// on a box: boxes belong to the context.
+void cell_release(Context *context, Value value) noexcept;
+
+// The header word of a cell (not of a special value).
+inline std::uint32_t &cell_header(Value cell) noexcept {
+  return *(reinterpret_cast<std::uint32_t *>(cell) - 1);
+}
+
+// The value type in the header; Void for 0 and 1.
+ValueType type_of(Value value) noexcept;
+
+// The token kind in the header; None for 0 and 1.
+TokenKind token_kind_of(Value value) noexcept;
+
+// True for a box cell.
+bool is_boxed(Value value) noexcept;
+
+// The value held by a box, or the value itself for anything else.
+Value unbox(Value value) noexcept;
+
+}  // namespace dadoz

@@ -1,0 +1,88 @@
+// Name spaces (tag "namespace").
+//
+// Each loaded file has one: the atoms met in it (interned without regard to
+// ASCII letter case, the first text kept), the bindings of atoms to records
+// and values, and the set of values it owns and releases with itself.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cell.h"
+#include "runtime/list.h"
+#include "runtime/string_value.h"
+#include "runtime/symbol_table.h"
+
+namespace dadoz {
+
+struct Namespace {
+  SymbolTable *bindings;  // atom (by identity) -> value
+  SymbolTable *atoms;     // atom text (case folded) -> the atom
+  SymbolTable *owned;     // owned value (by identity) -> nothing
+  Namespace *parent;      // enclosing name space, or null
+  ListCell *children;     // name spaces created with this one as parent
+  bool closed;            // the tables have been released
+};
+
+// The bucket count the file functions give their name spaces.
+inline constexpr std::uint16_t kNamespaceBuckets = 57;
+// The bucket count of a quoted-symbol table.
+inline constexpr std::uint16_t kQuotedSymbolBuckets = 7;
+
+// A new name space entered in the parent's children (when a parent is
+// given); null when memory runs out (nothing left allocated, the parent
+// unchanged).
+Namespace *namespace_create(Context *context, Namespace *parent,
+                            std::uint16_t bucket_count) noexcept;
+
+// The atom for the text of `string`, which the name space takes over: when
+// this name space or a parent already has an atom of that text (without
+// regard to case), `string` is released and that atom given; otherwise
+// `string` becomes the atom (value type Atom) of this name space. Null when
+// memory runs out (then `string` has been released too) or on missing
+// arguments (then `string` is left alone).
+String *namespace_intern(Context *context, Namespace *ns, String *string) noexcept;
+
+// The atom for `text` in this name space or a parent, or null when there is
+// none. Makes nothing.
+String *namespace_find_atom(Context *context, Namespace *ns, const char *text) noexcept;
+
+// The value bound to `atom` in this name space or the nearest parent that
+// binds it; null when none does.
+Value namespace_lookup(Context *context, Namespace *ns, String *atom) noexcept;
+
+// True when `atom` is bound in this name space or a parent.
+bool namespace_is_bound(Context *context, Namespace *ns, String *atom) noexcept;
+
+// Makes the name space own `value` (namespace_own), then binds `atom` to it
+// here, replacing an earlier binding of the same atom here (the earlier
+// value stays owned). False when memory runs out: nothing changed, the value
+// still belongs to the caller.
+bool namespace_bind(Context *context, Namespace *ns, String *atom, Value value) noexcept;
+
+// Adds `value` to the owned values unless this name space or a parent owns it
+// already. The special values are never owned (true, nothing to do). False
+// when memory runs out (nothing changed).
+bool namespace_own(Context *context, Namespace *ns, Value value) noexcept;
+
+// True when this name space or a parent owns `value`.
+bool namespace_owns(Context *context, Namespace *ns, Value value) noexcept;
+
+// Iterates over the values bound in this name space (not its parents), in
+// the order first bound; null values are skipped. After the last it gives
+// null and rewinds.
+void namespace_rewind(Context *context, Namespace *ns) noexcept;
+Value namespace_next(Context *context, Namespace *ns) noexcept;
+
+// The same giving atom and value of each binding; false after the last.
+bool namespace_next_binding(Context *context, Namespace *ns, String **atom, Value *value) noexcept;
+
+// Releases the name space: unless closed already, its bindings table (keys
+// and values untouched), its atom table (calling `atom_release` on every
+// atom), its owned values (calling `owned_release` on each) and its entry in
+// the parent's children; then the record. Children are not released (they
+// are told nothing; release them first). Files pass string_release_value and
+// value_release.
+void namespace_release(Context *context, Namespace *ns, ReleaseFn atom_release,
+                       ReleaseFn owned_release) noexcept;
+
+}  // namespace dadoz

@@ -1,0 +1,53 @@
+// Strings and atoms.
+//
+// A string (tag "string") is a cell holding one text in a block of its own.
+// An atom is a string interned in a symbol table (see namespace.h): every use
+// of the same name, compared without regard to ASCII letter case, is the same
+// cell, whose text is the text first interned. Atoms belong to their table.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cell.h"
+
+namespace dadoz {
+
+struct String {
+  char *text;   // zero-terminated, owned by the string (a cell of its own)
+  void *spare;  // always null
+};
+
+// The longest text a string holds (its length is a 16-bit count).
+inline constexpr std::uint32_t kStringMaxLength = 65534;
+
+// A new string holding a copy of `text` (null is taken as ""), with the value
+// type String in its header. Null when memory runs out (nothing is left
+// allocated) or when the text is longer than kStringMaxLength.
+String *string_new(Context *context, const char *text) noexcept;
+
+// A new string with the same text; null for no string or no memory.
+String *string_copy(Context *context, const String *string) noexcept;
+
+// Its text; null for no string.
+const char *string_text(Context *context, const String *string) noexcept;
+
+// Length of its text; 0 for no string.
+std::uint16_t string_length(Context *context, const String *string) noexcept;
+
+// True for the same cell; false if either is null; otherwise the texts
+// compared without regard to case.
+bool string_equal(Context *context, const String *a, const String *b) noexcept;
+
+// True when a's text sorts strictly after b's (case folded); false for the
+// same cell or when either is null.
+bool string_after(Context *context, const String *a, const String *b) noexcept;
+
+// Releases the text block and the cell. Null does nothing.
+void string_release(Context *context, String *string) noexcept;
+
+// Adapters taking Value, for the tables and lists (the key is a String *).
+std::uint32_t string_hash_value(const void *string) noexcept;  // text_fold_hash of its text
+bool string_equal_value(Context *context, Value a, Value b) noexcept;
+void string_release_value(Context *context, Value string) noexcept;
+
+}  // namespace dadoz

@@ -1,0 +1,87 @@
+// Hashed symbol tables (tag "symbol table").
+//
+// A table maps keys to values. How keys are hashed and compared is given by
+// the caller at each call (text keys: string_hash_value/string_equal_value;
+// identity keys: symtab_hash_identity/symtab_equal_identity); one table must
+// always be used with the same pair. The table grows as it fills, so finding,
+// storing and interning cost the same at any size; the bucket count given at
+// creation is only the starting size.
+//
+// Ownership: once stored, keys belong to the table. symtab_put and
+// symtab_intern always take the given key over: stored, or released with the
+// given release (on a duplicate, and when memory runs out). Values are never
+// released by the table.
+//
+// Iteration visits each entry once per pass, in the order the entries were
+// first stored, and rewinds itself after the last one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/cell.h"
+
+namespace dadoz {
+
+struct SymbolTable;
+
+using SymtabHashFn = std::uint32_t (*)(const void *key);
+using SymtabEqualFn = bool (*)(Context *context, Value a, Value b);
+
+// Which field of an entry an operation gives.
+enum class SymtabField : std::uint8_t { Key, Value };
+
+// Identity keys: the address, mixed; equal when the same value.
+std::uint32_t symtab_hash_identity(const void *key) noexcept;
+bool symtab_equal_identity(Context *context, Value a, Value b) noexcept;
+
+// A new empty table with room for about `bucket_count` entries before it
+// first grows; null when memory runs out or the context is missing.
+SymbolTable *symtab_create(Context *context, std::uint16_t bucket_count) noexcept;
+
+// The stored key or stored value (as `field` says) of the entry whose key is
+// equal to `key`; null when there is none.
+Value symtab_find(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
+                  SymtabEqualFn equal, SymtabField field) noexcept;
+
+// True when an entry with a key equal to `key` exists.
+bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
+                     SymtabEqualFn equal) noexcept;
+
+// Stores the pair. When an equal key is stored already, its value is replaced
+// and `release` (if any) is called on the given key; otherwise a new entry is
+// made. True on success; false when memory runs out: the table is unchanged
+// and `release` has been called on the given key.
+bool symtab_put(Context *context, SymbolTable *table, Value key, Value value, SymtabHashFn hash,
+                SymtabEqualFn equal, ReleaseFn release) noexcept;
+
+// The interned key: when an equal key is stored, `release` is called on the
+// given key and the stored value is given; otherwise the key is stored as key
+// and value and given back. Null when memory runs out (the table unchanged,
+// the given key released) or for a null key.
+Value symtab_intern(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
+                    SymtabEqualFn equal, ReleaseFn release) noexcept;
+
+// Removes the entry with a key equal to `key` without releasing anything;
+// gives its stored key, or null when there is none. An iteration in progress
+// goes on with the entry after it.
+Value symtab_remove(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
+                    SymtabEqualFn equal) noexcept;
+
+// Number of entries.
+std::size_t symtab_count(const SymbolTable *table) noexcept;
+
+// Iteration: rewind, then symtab_next gives the chosen field of each entry in
+// turn, skipping entries whose chosen field is null. After the last entry it
+// gives null and rewinds, so the next call starts over.
+void symtab_rewind(Context *context, SymbolTable *table) noexcept;
+Value symtab_next(Context *context, SymbolTable *table, SymtabField field) noexcept;
+
+// The same giving both fields of every entry (none skipped); false (and a
+// rewind) after the last one.
+bool symtab_next_entry(Context *context, SymbolTable *table, Value *key, Value *value) noexcept;
+
+// Releases the table; `release` (if any) is called on every stored key.
+void symtab_release(Context *context, SymbolTable *table, ReleaseFn release) noexcept;
+
+}  // namespace dadoz
