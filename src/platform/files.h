@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_errors.h"
+
 namespace dadoz {
 
 // 0 with the file's size in bytes in *size, or a file-error code: a missing

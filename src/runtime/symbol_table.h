@@ -44,6 +44,11 @@ SymbolTable *symtab_create(Context *context, std::uint16_t bucket_count) noexcep
 Value symtab_find(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                   SymtabEqualFn equal, SymtabField field) noexcept;
 
+// Finds the entry with a key equal to `key`: true, with its stored key and
+// value in *stored_key and *value (either may be null); false when none.
+bool symtab_lookup(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
+                   SymtabEqualFn equal, Value *stored_key, Value *value) noexcept;
+
 // True when an entry with a key equal to `key` exists.
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                      SymtabEqualFn equal) noexcept;

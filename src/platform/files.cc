@@ -1,0 +1,309 @@
+// The file code common to both backends: the contents hash, fingerprints,
+// whole-file and block reading with line-end translation.
+#include "platform/files.h"
+
+#include <cstring>
+
+#include "platform/native_path.h"
+#include "platform/os_file.h"
+#include "runtime/alloc.h"
+
+namespace dadoz {
+namespace {
+
+constexpr std::uint64_t kMul1 = 0x9e3779b97f4a7c15ull;
+constexpr std::uint64_t kMul2 = 0xbf58476d1ce4e5b9ull;
+
+std::uint64_t rotl(std::uint64_t x, int r) noexcept {
+  return (x << r) | (x >> (64 - r));
+}
+
+std::uint64_t load64(const unsigned char *p) noexcept {
+  std::uint64_t w = 0;
+  for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+  return w;
+}
+
+std::uint64_t mix_word(std::uint64_t state, std::uint64_t w) noexcept {
+  return rotl(state ^ (w * kMul1), 29) * kMul2;
+}
+
+// One system read, through the test switch.
+std::int32_t read_some(std::intptr_t handle, void *buffer, std::size_t capacity,
+                       std::size_t *got) noexcept {
+  int error = 0;
+  if (file_testing::should_fail(FileOp::read, &error)) return kFileIoError;
+  return os_file::read(handle, buffer, capacity, got, &error);
+}
+
+// Turns every CR LF in [data, data + size) into LF; the new size.
+std::size_t crlf_to_lf(char *data, std::size_t size) noexcept {
+  char *cr = static_cast<char *>(std::memchr(data, '\r', size));
+  if (cr == nullptr) return size;
+  char *out = cr;
+  const char *end = data + size;
+  for (const char *in = cr; in < end; ++in) {
+    if (*in == '\r' && in + 1 < end && in[1] == '\n') continue;
+    *out++ = *in;
+  }
+  return static_cast<std::size_t>(out - data);
+}
+
+bool is_racy(const FileFingerprint &fp) noexcept {
+  std::int64_t now = os_file::now_seconds();
+  return fp.mtime_sec >= now - kFingerprintRacySeconds;
+}
+
+// Hashes the rest of an open file.
+std::int32_t hash_handle(std::intptr_t handle, std::uint64_t *out) noexcept {
+  char *buffer = static_cast<char *>(mem_alloc(BlockReader::kBlockSize));
+  if (buffer == nullptr) return kFileNoMemory;
+  ContentHash hash;
+  std::int32_t rc = 0;
+  for (;;) {
+    std::size_t got = 0;
+    rc = read_some(handle, buffer, BlockReader::kBlockSize, &got);
+    if (rc != 0 || got == 0) break;
+    hash.update(buffer, got);
+  }
+  mem_free(buffer);
+  if (rc == 0) *out = hash.value();
+  return rc;
+}
+
+// The fingerprint of an open file, hashing it when racy.
+std::int32_t fingerprint_handle(std::intptr_t handle, FileFingerprint *out,
+                                bool force_hash) noexcept {
+  FileFingerprint fp;
+  std::int32_t rc = os_file::stat_handle(handle, &fp);
+  if (rc != 0) return rc;
+  if (force_hash || is_racy(fp)) {
+    rc = hash_handle(handle, &fp.content_hash);
+    if (rc != 0) return rc;
+    fp.hashed = true;
+  }
+  fp.valid = true;
+  *out = fp;
+  return 0;
+}
+
+}  // namespace
+
+void ContentHash::update(const void *data, std::size_t size) noexcept {
+  const unsigned char *p = static_cast<const unsigned char *>(data);
+  length_ += size;
+  if (tail_size_ > 0) {
+    while (size > 0 && tail_size_ < 8) {
+      tail_[tail_size_++] = *p++;
+      --size;
+    }
+    if (tail_size_ < 8) return;
+    state_ = mix_word(state_, load64(tail_));
+    tail_size_ = 0;
+  }
+  for (; size >= 8; p += 8, size -= 8) state_ = mix_word(state_, load64(p));
+  while (size > 0) {
+    tail_[tail_size_++] = *p++;
+    --size;
+  }
+}
+
+std::uint64_t ContentHash::value() const noexcept {
+  std::uint64_t h = state_;
+  if (tail_size_ > 0) {
+    unsigned char last[8] = {};
+    std::memcpy(last, tail_, tail_size_);
+    h = mix_word(h, load64(last));
+  }
+  h ^= length_;
+  h ^= h >> 30;
+  h *= kMul2;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebull;
+  h ^= h >> 31;
+  return h;
+}
+
+std::int32_t file_fingerprint(const char *path, FileFingerprint *out) noexcept {
+  if (out == nullptr) return kFileIoError;
+  *out = FileFingerprint();
+  try {
+    std::intptr_t handle = os_file::kNoHandle;
+    std::int32_t rc = os_file::open_read(native_path(path), &handle);
+    if (rc != 0) return rc;
+    rc = fingerprint_handle(handle, out, false);
+    os_file::close_read(handle);
+    if (rc != 0) *out = FileFingerprint();
+    return rc;
+  } catch (...) {
+    return kFileNoMemory;
+  }
+}
+
+bool file_unchanged(const char *path, const FileFingerprint &recorded) noexcept {
+  if (!recorded.valid) return false;
+  try {
+    std::intptr_t handle = os_file::kNoHandle;
+    if (os_file::open_read(native_path(path), &handle) != 0) return false;
+    FileFingerprint now;
+    bool same = os_file::stat_handle(handle, &now) == 0 && now.mtime_sec == recorded.mtime_sec &&
+                now.mtime_nsec == recorded.mtime_nsec && now.size == recorded.size &&
+                now.device == recorded.device && now.inode == recorded.inode;
+    if (same && recorded.hashed) {
+      std::uint64_t hash = 0;
+      same = hash_handle(handle, &hash) == 0 && hash == recorded.content_hash;
+    }
+    os_file::close_read(handle);
+    return same;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::int32_t file_read_all(const char *path, FileData *out, FileFingerprint *fingerprint) noexcept {
+  if (out == nullptr) return kFileIoError;
+  *out = FileData();
+  if (fingerprint) *fingerprint = FileFingerprint();
+  std::intptr_t handle = os_file::kNoHandle;
+  try {
+    std::int32_t rc = os_file::open_read(native_path(path), &handle);
+    if (rc != 0) return rc;
+  } catch (...) {
+    return kFileNoMemory;
+  }
+  FileFingerprint fp;
+  std::int32_t rc = os_file::stat_handle(handle, &fp);
+  char *data = nullptr;
+  std::size_t used = 0;
+  std::size_t capacity = 0;
+  if (rc == 0 && fp.size > 0) {
+    if (fp.size >= SIZE_MAX / 2) {
+      rc = kFileNoMemory;
+    } else {
+      capacity = static_cast<std::size_t>(fp.size);
+      data = static_cast<char *>(mem_alloc(capacity));
+      if (data == nullptr) rc = kFileNoMemory;
+    }
+  }
+  // Read to the end of the file, growing the buffer should it have grown.
+  while (rc == 0) {
+    if (used == capacity) {
+      char probe[4096];
+      std::size_t got = 0;
+      rc = read_some(handle, probe, sizeof probe, &got);
+      if (rc != 0 || got == 0) break;
+      std::size_t grown = capacity + (capacity > sizeof probe ? capacity : sizeof probe);
+      char *bigger = static_cast<char *>(mem_realloc(data, grown));
+      if (bigger == nullptr) {
+        rc = kFileNoMemory;
+        break;
+      }
+      data = bigger;
+      capacity = grown;
+      std::memcpy(data + used, probe, got);
+      used += got;
+      continue;
+    }
+    std::size_t got = 0;
+    rc = read_some(handle, data + used, capacity - used, &got);
+    if (rc != 0 || got == 0) break;
+    used += got;
+  }
+  os_file::close_read(handle);
+  if (rc != 0) {
+    mem_free(data);
+    return rc;
+  }
+  if (fingerprint) {
+    // The time and identity of the open file, with exactly the bytes read.
+    fp.size = used;
+    if (is_racy(fp)) {
+      ContentHash hash;
+      if (used) hash.update(data, used);
+      fp.content_hash = hash.value();
+      fp.hashed = true;
+    }
+    fp.valid = true;
+    *fingerprint = fp;
+  }
+  used = used ? crlf_to_lf(data, used) : 0;
+  if (used == 0) {
+    mem_free(data);
+    data = nullptr;
+  }
+  out->data = data;
+  out->size = used;
+  return 0;
+}
+
+void file_data_release(FileData *data) noexcept {
+  if (data == nullptr) return;
+  mem_free(data->data);
+  *data = FileData();
+}
+
+BlockReader::~BlockReader() {
+  close();
+}
+
+std::int32_t BlockReader::open(const char *path) noexcept {
+  if (buffer_ != nullptr || at_end_) return kFileIoError;
+  buffer_ = static_cast<char *>(mem_alloc(kBlockSize));
+  if (buffer_ == nullptr) return kFileNoMemory;
+  std::int32_t rc;
+  try {
+    rc = os_file::open_read(native_path(path), &handle_);
+  } catch (...) {
+    rc = kFileNoMemory;
+  }
+  if (rc != 0) {
+    handle_ = kNoHandle;
+    close();
+  }
+  return rc;
+}
+
+std::int32_t BlockReader::next(const char **data, std::size_t *size) noexcept {
+  if (!is_open()) return at_end_ ? kFileEndOfFile : kFileIoError;
+  for (;;) {
+    std::size_t start = 0;
+    if (pending_cr_) {
+      buffer_[0] = '\r';
+      start = 1;
+      pending_cr_ = false;
+    }
+    std::size_t got = 0;
+    std::int32_t rc = read_some(handle_, buffer_ + start, kBlockSize - start, &got);
+    if (rc != 0) return kFileIoError;
+    if (got == 0) {
+      // The end: close the file at once.
+      os_file::close_read(handle_);
+      handle_ = kNoHandle;
+      at_end_ = true;
+      if (start == 0) return kFileEndOfFile;
+      // A carriage return was the file's last character: it stands alone.
+      *data = buffer_;
+      *size = 1;
+      return 0;
+    }
+    std::size_t total = crlf_to_lf(buffer_, start + got);
+    if (buffer_[total - 1] == '\r') {
+      // It may pair with a line feed at the start of the next block.
+      pending_cr_ = true;
+      --total;
+    }
+    if (total == 0) continue;
+    *data = buffer_;
+    *size = total;
+    return 0;
+  }
+}
+
+void BlockReader::close() noexcept {
+  if (handle_ != kNoHandle) os_file::close_read(handle_);
+  handle_ = kNoHandle;
+  mem_free(buffer_);
+  buffer_ = nullptr;
+}
+
+}  // namespace dadoz

@@ -1,0 +1,137 @@
+#include "platform/paths.h"
+
+#include <cstring>
+
+namespace dadoz {
+namespace {
+
+// Where the parts of a path lie: [0, dir_end) is the directory (in the
+// first part when `absolute`), [base_start, dot or end) the base name,
+// (dot, end) the extension.
+struct Split {
+  bool absolute = false;
+  std::size_t dir_end = 0;
+  std::size_t base_start = 0;
+  std::size_t dot = 0;  // == length when there is no extension
+  std::size_t length = 0;
+};
+
+Split locate(const char *path) noexcept {
+  Split s;
+  const std::size_t n = std::strlen(path);
+  s.length = n;
+  s.dot = n;
+  bool drive = n >= 2 && path[1] == ':';
+  s.absolute = path[0] == '\\' || (drive && n >= 3 && path[2] == '\\');
+  std::size_t i = 0;
+  std::size_t first_sep = n;  // the leading separator of an absolute path
+  bool have_sep = false;
+  if (drive) {
+    i = 2;
+    if (!s.absolute) {
+      // A drive-relative path: the drive and colon are its directory.
+      s.dir_end = 2;
+      s.base_start = 2;
+      have_sep = true;
+    }
+  }
+  if (s.absolute) first_sep = drive ? 2 : 0;
+  std::size_t last_sep = n;
+  for (; i < n; ++i) {
+    char c = path[i];
+    if (c == '\\') {
+      last_sep = i;
+      have_sep = true;
+      s.base_start = i + 1;
+      s.dir_end = i;
+      s.dot = n;
+    } else if (c == '.' && path[i + 1] != '.' && path[i + 1] != '\\') {
+      s.dot = i;
+    }
+  }
+  if (!have_sep) {
+    s.dir_end = 0;
+    s.base_start = 0;
+  } else if (last_sep != n) {
+    // The root separator alone, or a final separator, belongs to the directory.
+    if (last_sep == first_sep || last_sep + 1 == n) s.dir_end = last_sep + 1;
+  }
+  if (s.dot < s.base_start) s.dot = n;
+  return s;
+}
+
+void copy_range(char *dst, const char *src, std::size_t from, std::size_t to) noexcept {
+  if (dst == nullptr) return;
+  std::size_t len = to > from ? to - from : 0;
+  if (len) std::memcpy(dst, src + from, len);
+  dst[len] = '\0';
+}
+
+}  // namespace
+
+void path_split(const char *path, char *first_dir, char *second_dir, char *base,
+                char *ext) noexcept {
+  if (path == nullptr || path[0] == '\0') {
+    for (char *p : {first_dir, second_dir, base, ext})
+      if (p) p[0] = '\0';
+    return;
+  }
+  Split s = locate(path);
+  copy_range(s.absolute ? first_dir : second_dir, path, 0, s.dir_end);
+  copy_range(s.absolute ? second_dir : first_dir, path, 0, 0);
+  copy_range(base, path, s.base_start, s.dot);
+  copy_range(ext, path, s.dot < s.length ? s.dot + 1 : s.length, s.length);
+}
+
+PathParts path_split(const char *path) {
+  PathParts parts;
+  if (path == nullptr || path[0] == '\0') return parts;
+  Split s = locate(path);
+  std::string dir(path, s.dir_end);
+  (s.absolute ? parts.first_dir : parts.second_dir) = std::move(dir);
+  parts.base.assign(path + s.base_start, s.dot - s.base_start);
+  if (s.dot < s.length) parts.ext.assign(path + s.dot + 1, s.length - s.dot - 1);
+  return parts;
+}
+
+void path_normalise(char *text) noexcept {
+  if (text == nullptr) return;
+  std::size_t keep = 0;
+  std::size_t i = 0;
+  for (; text[i] != '\0'; ++i) {
+    char c = text[i];
+    if (c == '/') text[i] = c = '\\';
+    if (c != ' ' && c != '\t' && c != '\n') keep = i + 1;
+  }
+  text[keep] = '\0';
+  for (i = 0; i < keep; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+}
+
+void path_volume(const char *path, char *out) noexcept {
+  if (out == nullptr) return;
+  if (path == nullptr) {
+    out[0] = '\0';
+    return;
+  }
+  const char *colon = std::strchr(path, ':');
+  if (colon == nullptr) {
+    std::strcpy(out, path);
+    return;
+  }
+  std::size_t len = static_cast<std::size_t>(colon - path) + 1;
+  std::memcpy(out, path, len);
+  out[len] = '\\';
+  out[len + 1] = '\0';
+}
+
+std::string path_volume(const char *path) {
+  if (path == nullptr) return {};
+  const char *colon = std::strchr(path, ':');
+  if (colon == nullptr) return path;
+  std::string out(path, static_cast<std::size_t>(colon - path) + 1);
+  out.push_back('\\');
+  return out;
+}
+
+}  // namespace dadoz
