@@ -1,14 +1,11 @@
 #include "platform/config_variable.h"
 
-#include <cstdlib>
 #include <cstring>
-#ifndef DADOZ_WIN32
-#include <strings.h>
-#endif
 
 #include "platform/environment.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 
 namespace dadoz {
 namespace {
@@ -17,19 +14,6 @@ constexpr std::uint32_t kMaxName = 31;
 constexpr std::uint32_t kValueBuffer = 256;  // characters or bytes a source may give
 constexpr int kMaxPasses = 255;
 
-// The platform identifier (0 Win32s, 1 Windows 95, 2 Windows NT).
-// TODO: use platform_identifier() once the platform layer provides it.
-int current_platform_identifier() {
-#ifdef DADOZ_WIN32
-  return 2;
-#else
-  const char *name = std::getenv("DADOZ_PLATFORM");
-  if (name == nullptr) return 2;
-  if (strcasecmp(name, "win32s") == 0) return 0;
-  if (strcasecmp(name, "win95") == 0) return 1;
-  return 2;
-#endif
-}
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -172,7 +156,7 @@ std::int32_t config_variable_get(LookupStatus *status, const char *name, std::ui
 
   Text working;
   fold_name(name, static_cast<std::uint32_t>(strnlen(name, name_length)), working);
-  const int platform = current_platform_identifier();
+  const int platform = static_cast<int>(platform_identifier());
 
   Text found, kept;
   const Text *result = nullptr;

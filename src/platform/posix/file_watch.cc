@@ -83,11 +83,4 @@ FileCheck file_refresh(const std::string &path, FileWatch &watch, std::string &t
   return FileCheck::changed;
 }
 
-std::string native_path(const char *path) {
-  std::string native = path == nullptr ? std::string() : std::string(path);
-  for (char &c : native)
-    if (c == '\\') c = '/';
-  return native;
-}
-
 }  // namespace dadoz

@@ -33,7 +33,4 @@ enum class FileCheck {
 // changed. May throw std::bad_alloc.
 FileCheck file_refresh(const std::string &path, FileWatch &watch, std::string &text, int &error);
 
-// A Windows-form path made native: "\" becomes "/".
-std::string native_path(const char *path);
-
 }  // namespace dadoz

@@ -3,6 +3,7 @@
 #include <list>
 #include <new>
 
+#include "platform/native_path.h"
 #include "platform/posix/file_watch.h"
 #include "platform/profile.h"
 #include "platform/profile_format.h"
