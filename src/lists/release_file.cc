@@ -90,7 +90,7 @@ void release_file_write(const Text &format_version, const ReleaseList &releases,
   out->append("\nRELEASE=");
   comma_list_join(
       releases, [](const Release &r) { return view(r.name); }, out);
-  out->push_back('\n');
+  // Each section below starts with the line end of the line before it.
   for (const Release &release : releases) {
     out->append("\n\n[");
     out->append(release.name);

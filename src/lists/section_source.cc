@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-#if defined(_WIN32)
-#include <new>
-#endif
+#include <optional>
+#include <string>
 
 namespace dadoz::lists {
 namespace {
@@ -26,20 +25,9 @@ std::string_view trim(std::string_view s) noexcept {
 SectionSource::SectionSource(const char *file_name) : file_name_(file_name) {}
 
 Text SectionSource::value(const Text &section, const char *key) const {
-  // The system's call cuts a value to its buffer and then gives size - 1:
-  // grow the buffer until the count shows the value fitted.
-  std::uint32_t size = 1024;
-  for (;;) {
-    Text buffer(size, '\0');
-    const std::uint32_t got =
-        profile_string(section.c_str(), key, "", buffer.data(), size, file_name_);
-    if (got + 1 < size) {
-      buffer.resize(got);
-      return buffer;
-    }
-    if (size > UINT32_MAX / 2) throw std::bad_alloc();
-    size *= 2;
-  }
+  // The system's call, its buffer grown until the count shows the value fits.
+  const std::optional<std::string> whole = profile_value(file_name_, section.c_str(), key);
+  return whole ? Text(std::string_view(*whole)) : Text();
 }
 
 #else
