@@ -159,6 +159,13 @@ TEST_F(OverlayTest, SaveRules) {
   ekdxosd(h, "Base", "two\nlines");
   EXPECT_EQ(ekdxos(h, 1), DADOZ_UNWRITABLE_VALUE);
   EXPECT_EQ(read(file), before);
+  // Nor would an overlay named like the list's own section.
+  ekdxosd(h, "Base", "one line");
+  ekdxoi(h, "overlays");
+  EXPECT_EQ(ekdxos(h, 1), DADOZ_UNWRITABLE_VALUE);
+  EXPECT_EQ(read(file), before);
+  ekdxod(h, "overlays");
+  EXPECT_EQ(ekdxos(h, 1), 0);
   // A file that is gone is not made again.
   std::filesystem::remove(file);
   EXPECT_EQ(ekdxos(h, 1), 0);

@@ -365,6 +365,8 @@ TEST_F(ReleaseTest, ValuesThatWouldNotReadBackAreRefusedBeforeTheFileIsTouched) 
       {"quoted", [](ekdx_release *h) { ekdxlpsm(h, "P2", "\"cd\""); }},
       {"release name with a comma", [](ekdx_release *h) { ekdxli(h, "a,b"); }},
       {"empty release name", [](ekdx_release *h) { ekdxli(h, ""); }},
+      {"release named like the general section", [](ekdx_release *h) { ekdxli(h, " general"); }},
+      {"release named like a package", [](ekdx_release *h) { ekdxli(h, "p1"); }},
       {"package with a comma",
        [](ekdx_release *h) {
          const char *list[] = {"x,y"};

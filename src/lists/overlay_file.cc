@@ -47,6 +47,9 @@ bool overlay_file_writable(const OverlayList &overlays) {
       overlays, [](const Overlay &o) { return view(o.name); }, &joined);
   if (!section_value_writable(view(joined))) return false;
   for (const Overlay &overlay : overlays) {
+    // An overlay of that section name would be a second [Overlays] section,
+    // which the reader never reaches.
+    if (equal_nocase(section_key(view(overlay.name)), "Overlays")) return false;
     if (!comma_list_item_writable(view(overlay.name)) ||
         !section_value_writable(view(overlay.description))) {
       return false;

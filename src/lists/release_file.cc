@@ -138,8 +138,19 @@ bool release_file_writable(const Text &format_version, const ReleaseList &releas
         r.packages, [](const PackageNode *n) { return view(n->package.section); }, &joined);
     if (!section_value_writable(view(joined))) return false;
   }
+  // A release or package whose section is "General", or a package whose
+  // section is also a release's, would be written as a second section of
+  // that name, which the reader never reaches.
+  NocaseIndex<bool> release_sections;
+  release_sections.reserve(releases.size());
+  for (const Release &r : releases) {
+    if (equal_nocase(section_key(view(r.name)), "General")) return false;
+    release_sections.emplace(section_key(view(r.name)), true);
+  }
   for (const PackageNode *node = registry.first(); node != nullptr; node = node->next) {
     const Package &p = node->package;
+    const std::string_view key = section_key(view(p.section));
+    if (equal_nocase(key, "General") || release_sections.count(key) != 0) return false;
     if (!comma_list_item_writable(view(p.section)) ||
         view(p.section).find_first_of("\r\n") != std::string_view::npos) {
       return false;

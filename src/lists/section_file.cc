@@ -16,6 +16,13 @@ bool section_value_writable(std::string_view value) noexcept {
   return true;
 }
 
+std::string_view section_key(std::string_view name) noexcept {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+  return name;
+}
+
 std::int32_t section_file_check(const SectionSave &save, bool *write) noexcept {
   *write = false;
   // A file that can no longer be opened for reading is not written.

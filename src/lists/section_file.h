@@ -40,6 +40,10 @@ std::int32_t section_file_save(const SectionSave &save, std::int32_t refusal,
 // end, and not wrapped in a pair of matching quotes.
 bool section_value_writable(std::string_view value) noexcept;
 
+// The name under which the reader finds a section: without the blanks
+// around it (letter case is ignored by the index that holds it).
+std::string_view section_key(std::string_view name) noexcept;
+
 // The steps before writing: sets *write when the file is to be written;
 // otherwise gives the code to return (0 or 1007).
 std::int32_t section_file_check(const SectionSave &save, bool *write) noexcept;
