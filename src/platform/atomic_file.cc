@@ -56,6 +56,7 @@ std::int32_t AtomicFile::open(const char *target) noexcept {
   try {
     target_ = native_path(target);
     if (target_.empty()) return kFileInvalidName;
+    target_ = os_file::resolve_target(target_);
     int error = 0;
     std::int32_t rc = os_file::check_target(target_, &error);
     if (rc != 0) {
@@ -102,8 +103,13 @@ std::int32_t AtomicFile::fail(int system_error) noexcept {
 std::int32_t AtomicFile::flush_buffer() noexcept {
   if (used_ == 0) return 0;
   int error = 0;
-  if (file_testing::should_fail(FileOp::write, &error)) return fail(error);
-  if (os_file::write_all(handle_, buffer_, used_, &error) != 0) return fail(error);
+  if (file_testing::should_fail(FileOp::write, &error) ||
+      os_file::write_all(handle_, buffer_, used_, &error) != 0) {
+    // Nothing can come of this file any more: remove it at once.
+    fail(error);
+    abort();
+    return status_;
+  }
   hash_.update(buffer_, used_);
   written_ += used_;
   used_ = 0;
@@ -155,19 +161,28 @@ std::int32_t AtomicFile::commit(FileFingerprint *fingerprint) noexcept {
       (file_testing::should_fail(FileOp::flush, &error) || os_file::sync(handle_, &error) != 0))
     ok = fail(error) == 0;
   if (ok && os_file::copy_mode(target_, temp_, handle_, &error) != 0) ok = fail(error) == 0;
+#ifndef DADOZ_WIN32
+  // The open file is the one that will carry the target's name.
   if (ok && os_file::stat_handle(handle_, &fp) != 0) fp = FileFingerprint();
+#endif
   // The file is closed whatever happened; a failed close fails the commit.
-  bool close_fails = file_testing::should_fail(FileOp::close, &error);
-  if (os_file::close_written(handle_, &error) != 0 || close_fails)
-    if (ok) ok = fail(error) == 0;
-  handle_ = kNoHandle;
+  if (is_open()) {
+    bool close_fails = file_testing::should_fail(FileOp::close, &error);
+    if (os_file::close_written(handle_, &error) != 0 || close_fails)
+      if (ok) ok = fail(error) == 0;
+    handle_ = kNoHandle;
+  }
   if (ok && (file_testing::should_fail(FileOp::rename, &error) ||
              os_file::replace(temp_, target_, &error) != 0))
     ok = fail(error) == 0;
   if (!ok) {
-    os_file::remove(temp_);
+    if (!temp_.empty()) os_file::remove(temp_);
   } else {
     os_file::sync_directory(target_);
+#ifdef DADOZ_WIN32
+    // Windows may settle the times only at the close.
+    if (fingerprint && os_file::stat_path(target_, &fp) != 0) fp = FileFingerprint();
+#endif
     if (fingerprint && fp.size == written_) {
       fp.hashed = true;
       fp.content_hash = hash_.value();

@@ -11,6 +11,9 @@
 // destructor of an uncommitted file) closes and removes the temporary. A
 // failed commit removes the temporary and leaves the old file untouched.
 //
+// A target that is a symbolic link is followed: the file it names is
+// replaced and the link stays, as writing through the link would do.
+//
 // A target that exists but may not be written (read-only) is refused at
 // open() with 27, as writing it in place would be.
 //
@@ -40,8 +43,9 @@ class AtomicFile {
   // target or its directory may not be written, 29 for other failures.
   std::int32_t open(const char *target) noexcept;
 
-  // Appends bytes / one character. 0, or 29 once any write has failed (the
-  // first failure is kept and every later call gives it again).
+  // Appends bytes / one character. 0, or 29 once any write has failed: the
+  // temporary is then removed at once, the first failure is kept and every
+  // later call (commit() included) gives it again.
   std::int32_t write(const char *data, std::size_t size) noexcept;
   std::int32_t put(char c) noexcept;
 

@@ -263,6 +263,15 @@ std::int32_t BlockReader::open(const char *path) noexcept {
   return rc;
 }
 
+std::int32_t BlockReader::open_standard_input() noexcept {
+  if (buffer_ != nullptr || at_end_) return kFileIoError;
+  buffer_ = static_cast<char *>(mem_alloc(kBlockSize));
+  if (buffer_ == nullptr) return kFileNoMemory;
+  handle_ = os_file::standard_input();
+  owns_handle_ = false;
+  return 0;
+}
+
 std::int32_t BlockReader::next(const char **data, std::size_t *size) noexcept {
   if (!is_open()) return at_end_ ? kFileEndOfFile : kFileIoError;
   for (;;) {
@@ -277,7 +286,7 @@ std::int32_t BlockReader::next(const char **data, std::size_t *size) noexcept {
     if (rc != 0) return kFileIoError;
     if (got == 0) {
       // The end: close the file at once.
-      os_file::close_read(handle_);
+      if (owns_handle_) os_file::close_read(handle_);
       handle_ = kNoHandle;
       at_end_ = true;
       if (start == 0) return kFileEndOfFile;
@@ -300,7 +309,7 @@ std::int32_t BlockReader::next(const char **data, std::size_t *size) noexcept {
 }
 
 void BlockReader::close() noexcept {
-  if (handle_ != kNoHandle) os_file::close_read(handle_);
+  if (handle_ != kNoHandle && owns_handle_) os_file::close_read(handle_);
   handle_ = kNoHandle;
   mem_free(buffer_);
   buffer_ = nullptr;

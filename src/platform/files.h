@@ -111,6 +111,10 @@ class BlockReader {
   // cannot be allocated). A reader is opened once.
   std::int32_t open(const char *path) noexcept;
 
+  // Reads the process's standard input instead of a file; it is never
+  // closed by the reader. 0, or 5 when the buffer cannot be allocated.
+  std::int32_t open_standard_input() noexcept;
+
   // The next block, after line-end translation: 0 with *data and *size
   // (size > 0; valid until the next call); 1 at the end of the file (the
   // file is then closed); 29 on a read error or when not open.
@@ -125,6 +129,7 @@ class BlockReader {
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;
   char *buffer_ = nullptr;
+  bool owns_handle_ = true;  // false for the standard input
   bool pending_cr_ = false;  // a carriage return ended the previous block
   bool at_end_ = false;
 };

@@ -26,6 +26,8 @@ std::int32_t open_read(const std::string &native, std::intptr_t *handle) noexcep
 std::int32_t read(std::intptr_t handle, void *buffer, std::size_t capacity, std::size_t *got,
                   int *error) noexcept;
 void close_read(std::intptr_t handle) noexcept;
+// The process's standard input (not to be closed).
+std::intptr_t standard_input() noexcept;
 
 // The fingerprint fields (all but the hash) of an open file or of a path.
 std::int32_t stat_handle(std::intptr_t handle, FileFingerprint *out) noexcept;
@@ -34,6 +36,9 @@ std::int32_t stat_path(const std::string &native, FileFingerprint *out) noexcept
 std::int64_t now_seconds() noexcept;
 
 // Atomic replacement steps.
+// The file a save replaces: a link is followed to the file it names, so the
+// save goes where writing through the link would have gone.
+std::string resolve_target(const std::string &target);
 // Refuses a target that exists and may not be written (27), or whose
 // directory may not be written.
 std::int32_t check_target(const std::string &target, int *error) noexcept;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/file_errors.h"
@@ -109,6 +110,10 @@ void close_read(std::intptr_t handle) noexcept {
   if (handle != kNoHandle) ::close(fd_of(handle));
 }
 
+std::intptr_t standard_input() noexcept {
+  return STDIN_FILENO;
+}
+
 std::int32_t stat_handle(std::intptr_t handle, FileFingerprint *out) noexcept {
   struct stat st;
   if (fstat(fd_of(handle), &st) != 0) return map_error(errno, kFileIoError);
@@ -127,6 +132,16 @@ std::int64_t now_seconds() noexcept {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<std::int64_t>(ts.tv_sec);
+}
+
+std::string resolve_target(const std::string &target) {
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+  char *real = realpath(target.c_str(), nullptr);
+  if (real == nullptr) return target;  // a dangling link is replaced itself
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
 }
 
 std::int32_t check_target(const std::string &target, int *error) noexcept {

@@ -93,6 +93,10 @@ void close_read(std::intptr_t handle) noexcept {
   if (handle != kNoHandle) CloseHandle(handle_of(handle));
 }
 
+std::intptr_t standard_input() noexcept {
+  return to_handle(GetStdHandle(STD_INPUT_HANDLE));
+}
+
 std::int32_t stat_handle(std::intptr_t handle, FileFingerprint *out) noexcept {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle_of(handle), &info))
@@ -120,6 +124,10 @@ std::int64_t now_seconds() noexcept {
   std::int64_t sec = 0, nsec = 0;
   split_filetime(ft, &sec, &nsec);
   return sec;
+}
+
+std::string resolve_target(const std::string &target) {
+  return target;
 }
 
 std::int32_t check_target(const std::string &target, int *error) noexcept {

@@ -1,0 +1,134 @@
+#include "syntax/expand.h"
+
+#include <cstring>
+
+#include "runtime/cell.h"
+#include "runtime/namespace.h"
+#include "runtime/number.h"
+#include "runtime/string_value.h"
+#include "runtime/value_ops.h"
+
+namespace dadoz {
+
+namespace {
+
+constexpr std::int32_t kNoMemory = 5;
+
+// The output: at most `capacity` characters before the terminating zero.
+struct Output {
+  char *out;
+  std::size_t capacity;
+  std::size_t n = 0;
+
+  bool put(char c) {
+    if (n >= capacity) return false;
+    out[n++] = c;
+    return true;
+  }
+  bool put(const char *text, std::size_t length) {
+    if (length > capacity - n) return false;
+    std::memcpy(out + n, text, length);
+    n += length;
+    return true;
+  }
+  bool put(const char *text) { return put(text, std::strlen(text)); }
+  std::int32_t end(std::int32_t code) {
+    out[n] = '\0';
+    return code;
+  }
+};
+
+// Appends the replacement of a reference to `name` (held at out + n, not yet
+// counted) bound to `value`. False when it does not fit.
+bool put_replacement(Context *context, Output &o, std::size_t name_length, Value value) {
+  ValueType type = type_of(value);
+  Value payload = unbox(value);
+  switch (type) {
+    case ValueType::Void: {
+      // The reference as written: "%", the name, "%". The name already lies
+      // in place; it moves one character up behind the first "%".
+      if (name_length + 2 > o.capacity - o.n) return false;
+      std::memmove(o.out + o.n + 1, o.out + o.n, name_length);
+      o.out[o.n] = '%';
+      o.out[o.n + 1 + name_length] = '%';
+      o.n += name_length + 2;
+      return true;
+    }
+    case ValueType::String: {
+      const char *text = string_text(context, static_cast<String *>(payload));
+      return o.put(text == nullptr ? "%SGVD%" : text);
+    }
+    case ValueType::Number:
+    case ValueType::VolumeMap: {
+      // A volume map's first field is its total, printed as a number.
+      if (payload == nullptr || is_special(payload)) return o.put("%NMVD%");
+      char digits[kNumberTextSize];
+      std::uint16_t count = number_to_text(static_cast<Number *>(payload), digits);
+      return o.put(digits, count);
+    }
+    case ValueType::Boolean:
+      return o.put(payload != nullptr ? "true" : "false");
+    case ValueType::Atom: {
+      const char *text =
+          is_special(payload) ? nullptr : string_text(context, static_cast<String *>(payload));
+      if (text == nullptr) return o.put("%AMVD%");
+      return o.put('\'') && o.put(text);
+    }
+    case ValueType::Group:
+    case ValueType::Product:
+    case ValueType::Registry: {
+      const char *name = value_name(context, value);
+      return o.put(name != nullptr ? name : value_type_name(type));
+    }
+    default:
+      return o.put(value_type_name(type));
+  }
+}
+
+}  // namespace
+
+std::int32_t expand_references(Context *context, Namespace *names, const char *text, char *out,
+                               std::uint16_t limit) {
+  Output o{out, static_cast<std::size_t>(limit) + 1};
+  if (text == nullptr) return o.end(0);
+  std::size_t i = 0;
+  for (;;) {
+    char c = text[i];
+    if (c == '\0') return o.end(0);
+    if (c != '%') {
+      if (!o.put(c)) return o.end(kExpandTooLong);
+      ++i;
+      continue;
+    }
+    if (text[i + 1] == '\0') return o.end(kExpandTrailingPercent);
+    if (text[i + 1] == '%') {
+      if (!o.put('%')) return o.end(kExpandTooLong);
+      i += 2;
+      continue;
+    }
+    // A name up to the closing "%". Without one, the reference is to the
+    // empty name and the expansion ends after it.
+    const char *name = text + i + 1;
+    const char *close = std::strchr(name, '%');
+    std::size_t name_length = close == nullptr ? 0 : static_cast<std::size_t>(close - name);
+    // The name is collected in the output, where it must fit too.
+    if (name_length > o.capacity - o.n) return o.end(kExpandTooLong);
+    std::memcpy(o.out + o.n, name, name_length);
+    o.out[o.n + name_length] = '\0';
+    String *string = string_new(context, o.out + o.n);
+    if (string == nullptr) return o.end(kNoMemory);
+    Value value = nullptr;
+    if (names == nullptr) {
+      string_release(context, string);
+    } else {
+      String *atom = namespace_intern(context, names, string);
+      if (atom == nullptr) return o.end(kNoMemory);
+      value = namespace_lookup(context, names, atom);
+    }
+    if (!put_replacement(context, o, name_length, value)) return o.end(kExpandTooLong);
+    if (close == nullptr) return o.end(0);
+    i += name_length + 2;
+  }
+}
+
+}  // namespace dadoz

@@ -1,0 +1,50 @@
+// The token stream of one map, product or registry file: the input file, the
+// lexer's state, and a look-ahead that allows any number of push-backs.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cell.h"
+
+namespace dadoz {
+
+struct Context;
+struct Namespace;
+struct SymbolTable;
+struct PathParts;
+struct TokenStream;
+
+// Opens the file named by the joined parts (all empty: the standard input)
+// with the given tables: names are interned in `names`, quoted symbols in
+// `quoted`; both stay with the caller. Null when memory runs out or the file
+// is missing or cannot be read (the file functions then create it empty and
+// open it again).
+TokenStream *token_stream_open(Context *context, SymbolTable *quoted, Namespace *names,
+                               const PathParts &parts);
+
+// Releases the look-ahead (not the tokens in it), closes the input and
+// releases the stream. Null does nothing.
+void token_stream_close(Context *context, TokenStream *stream);
+
+// The next token: the one after the look-ahead's cursor when tokens were
+// pushed back, otherwise a new one from the lexer. Null (a token without
+// kind) when memory ran out. After the end token, every call gives the end
+// token again.
+Value token_next(Context *context, TokenStream *stream);
+
+// Steps back one token: the token last delivered is delivered again by the
+// next token_next(). Any number in a row; before the first token it does
+// nothing more.
+void token_push_back(Context *context, TokenStream *stream);
+
+// The lexer's line number: 1 plus the line feeds read so far.
+std::uint32_t token_stream_line(const TokenStream *stream);
+
+// The line on which the token last delivered by token_next() started; 0
+// before the first token (or after pushing back past it).
+std::uint32_t token_stream_token_line(const TokenStream *stream);
+
+// The joined name of the file being read.
+const char *token_stream_file_name(const TokenStream *stream);
+
+}  // namespace dadoz

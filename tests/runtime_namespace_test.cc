@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/list.h"
+#include "runtime/namespace.h"
+#include "runtime/number.h"
+#include "runtime/string_value.h"
+#include "runtime/value_ops.h"
+#include "support/runtime_fixture.h"
+
+namespace dadoz {
+namespace {
+
+using testing_support::for_each_allocation_failure;
+
+class NamespaceTest : public testing_support::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    ns = namespace_create(cx, nullptr, kNamespaceBuckets);
+    ASSERT_NE(ns, nullptr);
+  }
+  void TearDown() override {
+    release(ns);
+    RuntimeTest::TearDown();
+  }
+  void release(Namespace *n) { namespace_release(cx, n, string_release_value, value_release); }
+  String *atom(Namespace *n, const char *text) {
+    return namespace_intern(cx, n, string_new(cx, text));
+  }
+  Namespace *ns = nullptr;
+};
+
+TEST_F(NamespaceTest, InternIgnoresCaseAndKeepsTheFirstText) {
+  String *a = atom(ns, "Setup");
+  String *b = atom(ns, "SETUP");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_STREQ(a->text, "Setup");
+  EXPECT_EQ(type_of(a), ValueType::Atom);
+  EXPECT_EQ(namespace_find_atom(cx, ns, "setup"), a);
+  EXPECT_EQ(namespace_find_atom(cx, ns, "other"), nullptr);
+  // Interning the atom itself gives it back untouched.
+  EXPECT_EQ(namespace_intern(cx, ns, a), a);
+  EXPECT_STREQ(a->text, "Setup");
+}
+
+TEST_F(NamespaceTest, BindReplacesAndLookupSearchesParents) {
+  String *key = atom(ns, "tools");
+  Number *first = number_new(cx, 1);
+  Number *second = number_new(cx, 2);
+  ASSERT_TRUE(namespace_bind(cx, ns, key, first));
+  ASSERT_TRUE(namespace_bind(cx, ns, key, second));
+  EXPECT_EQ(namespace_lookup(cx, ns, key), second);
+  EXPECT_TRUE(namespace_owns(cx, ns, first));  // still owned, released with ns
+
+  int bindings = 0;
+  while (namespace_next(cx, ns) != nullptr) ++bindings;
+  EXPECT_EQ(bindings, 1);
+
+  Namespace *child = namespace_create(cx, ns, kNamespaceBuckets);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(list_length(cx, ns->children), 1);
+  // The child finds the parent's atom and binding.
+  EXPECT_EQ(atom(child, "TOOLS"), key);
+  EXPECT_EQ(namespace_lookup(cx, child, key), second);
+  EXPECT_TRUE(namespace_is_bound(cx, child, key));
+  // The parent already owns it: the child does not take it again.
+  ASSERT_TRUE(namespace_own(cx, child, second));
+  EXPECT_EQ(symtab_count(child->owned), 0u);
+  // A binding in the child hides the parent's, only for the child.
+  String *local = string_new(cx, "local");
+  ASSERT_TRUE(namespace_bind(cx, child, key, local));
+  EXPECT_EQ(namespace_lookup(cx, child, key), local);
+  EXPECT_EQ(namespace_lookup(cx, ns, key), second);
+  String *unbound = atom(child, "unbound");
+  EXPECT_EQ(namespace_lookup(cx, child, unbound), nullptr);
+  EXPECT_EQ(namespace_lookup(cx, ns, unbound), nullptr);
+
+  release(child);
+  EXPECT_EQ(list_length(cx, ns->children), 0);
+}
+
+TEST_F(NamespaceTest, IterationGivesBoundValuesInBindingOrder) {
+  std::vector<Value> values;
+  for (int i = 0; i < 5; ++i) {
+    Number *n = number_new(cx, static_cast<std::uint32_t>(i));
+    values.push_back(n);
+    ASSERT_TRUE(namespace_bind(cx, ns, atom(ns, ("k" + std::to_string(i)).c_str()), n));
+  }
+  ASSERT_TRUE(namespace_bind(cx, ns, atom(ns, "absent"), nullptr));  // skipped
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<Value> seen;
+    while (Value v = namespace_next(cx, ns)) seen.push_back(v);
+    EXPECT_EQ(seen, values);
+  }
+  String *key = nullptr;
+  Value value = nullptr;
+  ASSERT_TRUE(namespace_next_binding(cx, ns, &key, &value));
+  EXPECT_STREQ(key->text, "k0");
+  EXPECT_EQ(value, values[0]);
+  namespace_rewind(cx, ns);
+}
+
+TEST_F(NamespaceTest, ReleaseFreesOwnedValuesByTypeOnce) {
+  // A list owned cell by cell, as the readers own it.
+  ListCell *list = list_new(cx);
+  String *s1 = string_new(cx, "a");
+  ASSERT_NE(list_append(cx, s1, list), nullptr);
+  ASSERT_TRUE(namespace_bind(cx, ns, atom(ns, "list"), list));
+  ASSERT_TRUE(namespace_own(cx, ns, list->tail));
+  ASSERT_TRUE(namespace_own(cx, ns, s1));
+  ASSERT_TRUE(namespace_own(cx, ns, s1));  // once only
+  ASSERT_TRUE(namespace_own(cx, ns, value_true()));
+  EXPECT_EQ(symtab_count(ns->owned), 3u);
+  // TearDown releases: each cell, the string, the atoms; the leak checker
+  // and the address checker see every block go exactly once.
+}
+
+TEST_F(NamespaceTest, ChildrenOutlivingTheirParentAreDetached) {
+  Namespace *parent = namespace_create(cx, nullptr, 7);
+  Namespace *child = namespace_create(cx, parent, 7);
+  release(parent);
+  EXPECT_EQ(child->parent, nullptr);
+  release(child);
+}
+
+TEST_F(NamespaceTest, OutOfMemory) {
+  for_each_allocation_failure([&](std::uint64_t) {
+    Namespace *n = namespace_create(cx, ns, 57);
+    if (n == nullptr) {
+      EXPECT_EQ(list_length(cx, ns->children), 0);
+      return false;
+    }
+    release(n);
+    return true;
+  });
+
+  // Interning: a failure gives nothing and has released the string.
+  for (int i = 0; i < 20; ++i) {
+    const std::string text = "atom" + std::to_string(i);
+    for_each_allocation_failure([&](std::uint64_t) {
+      String *s = string_new(cx, text.c_str());
+      if (s == nullptr) return false;
+      return namespace_intern(cx, ns, s) != nullptr;
+    });
+  }
+  EXPECT_EQ(symtab_count(ns->atoms), 20u);
+
+  // Binding: a failure leaves the value with the caller and nothing changed.
+  String *key = atom(ns, "bound");
+  for_each_allocation_failure([&](std::uint64_t) {
+    Number *n = number_new(cx, 9);
+    if (n == nullptr) return false;
+    if (!namespace_bind(cx, ns, key, n)) {
+      EXPECT_FALSE(namespace_owns(cx, ns, n));
+      EXPECT_FALSE(namespace_is_bound(cx, ns, key));
+      number_release(cx, n);
+      return false;
+    }
+    return true;
+  });
+  EXPECT_NE(namespace_lookup(cx, ns, key), nullptr);
+}
+
+TEST_F(NamespaceTest, MissingArgumentsDoNothing) {
+  EXPECT_EQ(namespace_create(nullptr, nullptr, 57), nullptr);
+  String *s = string_new(cx, "kept");
+  EXPECT_EQ(namespace_intern(cx, nullptr, s), nullptr);
+  string_release(cx, s);  // still the caller's
+  EXPECT_EQ(namespace_lookup(cx, nullptr, nullptr), nullptr);
+  EXPECT_FALSE(namespace_bind(cx, ns, nullptr, nullptr));
+  EXPECT_EQ(namespace_next(cx, nullptr), nullptr);
+  namespace_release(cx, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace dadoz

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/string_value.h"
+#include "runtime/symbol_table.h"
+#include "support/runtime_fixture.h"
+
+namespace dadoz {
+namespace {
+
+using testing_support::for_each_allocation_failure;
+
+class SymbolTableTest : public testing_support::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    table = symtab_create(cx, 7);
+    ASSERT_NE(table, nullptr);
+  }
+  void TearDown() override {
+    symtab_release(cx, table, string_release_value);
+    RuntimeTest::TearDown();
+  }
+  Value intern(const char *text) {
+    return symtab_intern(cx, table, string_new(cx, text), string_hash_value, string_equal_value,
+                         string_release_value);
+  }
+  SymbolTable *table = nullptr;
+};
+
+TEST_F(SymbolTableTest, InternKeepsTheFirstText) {
+  Value a = intern("Setup");
+  Value b = intern("SETUP");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_STREQ(string_text(cx, static_cast<String *>(a)), "Setup");
+  EXPECT_NE(intern("setup2"), a);
+  EXPECT_EQ(symtab_count(table), 2u);
+  // The duplicate was released (the leak checker would see it otherwise).
+}
+
+TEST_F(SymbolTableTest, PutReplacesTheValueAndReleasesTheNewKey) {
+  String *k1 = string_new(cx, "key");
+  String *k2 = string_new(cx, "KEY");
+  int v1 = 0, v2 = 0;
+  EXPECT_TRUE(
+      symtab_put(cx, table, k1, &v1, string_hash_value, string_equal_value, string_release_value));
+  EXPECT_TRUE(symtab_put(cx, table, k2, &v2, string_hash_value, string_equal_value,
+                         string_release_value));  // k2 is released
+  EXPECT_EQ(symtab_count(table), 1u);
+  String probe{const_cast<char *>("Key"), nullptr};
+  EXPECT_EQ(
+      symtab_find(cx, table, &probe, string_hash_value, string_equal_value, SymtabField::Value),
+      &v2);
+  EXPECT_EQ(symtab_find(cx, table, &probe, string_hash_value, string_equal_value, SymtabField::Key),
+            k1);
+  // Putting the stored key itself again does not release it.
+  EXPECT_TRUE(
+      symtab_put(cx, table, k1, &v1, string_hash_value, string_equal_value, string_release_value));
+  EXPECT_STREQ(k1->text, "key");
+}
+
+TEST_F(SymbolTableTest, IterationVisitsEachEntryOncePerPassAndRewinds) {
+  // Empty: nothing at once, and again at the next call.
+  EXPECT_EQ(symtab_next(cx, table, SymtabField::Key), nullptr);
+  EXPECT_EQ(symtab_next(cx, table, SymtabField::Key), nullptr);
+
+  std::vector<std::string> texts;
+  for (int i = 0; i < 100; ++i) texts.push_back("name" + std::to_string(i));
+  for (const std::string &t : texts) ASSERT_NE(intern(t.c_str()), nullptr);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::string> seen;
+    while (Value k = symtab_next(cx, table, SymtabField::Key)) {
+      seen.emplace_back(static_cast<String *>(k)->text);
+    }
+    EXPECT_EQ(seen, texts) << "pass " << pass;  // in the order first stored
+  }
+  // A rewind in the middle starts over.
+  symtab_next(cx, table, SymtabField::Key);
+  symtab_rewind(cx, table);
+  EXPECT_STREQ(static_cast<String *>(symtab_next(cx, table, SymtabField::Key))->text, "name0");
+}
+
+TEST_F(SymbolTableTest, NextSkipsNullValuesAndSeesEntriesAddedDuringAPass) {
+  SymbolTable *ids = symtab_create(cx, 7);
+  int a = 0, b = 0, c = 0;
+  symtab_put(cx, ids, &a, nullptr, symtab_hash_identity, symtab_equal_identity, nullptr);
+  symtab_put(cx, ids, &b, &b, symtab_hash_identity, symtab_equal_identity, nullptr);
+  EXPECT_EQ(symtab_next(cx, ids, SymtabField::Value), &b);
+  symtab_put(cx, ids, &c, &c, symtab_hash_identity, symtab_equal_identity, nullptr);
+  EXPECT_EQ(symtab_next(cx, ids, SymtabField::Value), &c);
+  EXPECT_EQ(symtab_next(cx, ids, SymtabField::Value), nullptr);
+  EXPECT_EQ(symtab_next(cx, ids, SymtabField::Key), &a);
+  // Removing the entry last delivered keeps the pass going.
+  EXPECT_EQ(symtab_remove(cx, ids, &a, symtab_hash_identity, symtab_equal_identity), &a);
+  EXPECT_EQ(symtab_next(cx, ids, SymtabField::Key), &b);
+  EXPECT_EQ(symtab_remove(cx, ids, &a, symtab_hash_identity, symtab_equal_identity), nullptr);
+  EXPECT_FALSE(symtab_contains(cx, ids, &a, symtab_hash_identity, symtab_equal_identity));
+  symtab_release(cx, ids, nullptr);
+}
+
+TEST_F(SymbolTableTest, GrowsAndFindsEverythingAtLargeSizes) {
+  // 70000 identity keys in a table created with 7 buckets.
+  SymbolTable *ids = symtab_create(cx, 7);
+  std::vector<int> keys(70000);
+  for (int &k : keys) {
+    ASSERT_TRUE(symtab_put(cx, ids, &k, &k, symtab_hash_identity, symtab_equal_identity, nullptr));
+  }
+  EXPECT_EQ(symtab_count(ids), keys.size());
+  for (int &k : keys) {
+    ASSERT_EQ(
+        symtab_find(cx, ids, &k, symtab_hash_identity, symtab_equal_identity, SymtabField::Value),
+        &k);
+  }
+  std::set<Value> seen;
+  while (Value v = symtab_next(cx, ids, SymtabField::Value)) seen.insert(v);
+  EXPECT_EQ(seen.size(), keys.size());
+  symtab_release(cx, ids, nullptr);
+}
+
+TEST_F(SymbolTableTest, OutOfMemoryLeavesTheTableUnchanged) {
+  ASSERT_NE(intern("existing"), nullptr);
+  int runs = 0;
+  // Fill far enough that the table grows during one of the attempts.
+  for (int i = 0; i < 12; ++i) {
+    const std::string text = "entry" + std::to_string(i);
+    runs += for_each_allocation_failure([&](std::uint64_t) {
+      const std::size_t before = symtab_count(table);
+      String *key = string_new(cx, text.c_str());
+      if (key == nullptr) return false;
+      Value got = symtab_intern(cx, table, key, string_hash_value, string_equal_value,
+                                string_release_value);
+      if (got == nullptr) {  // the key was released by the table
+        EXPECT_EQ(symtab_count(table), before);
+        return false;
+      }
+      return true;
+    });
+  }
+  EXPECT_GT(runs, 0);
+  EXPECT_EQ(symtab_count(table), 13u);
+  for (int i = 0; i < 12; ++i) {
+    std::string upper = "ENTRY" + std::to_string(i);
+    String probe{upper.data(), nullptr};
+    EXPECT_NE(
+        symtab_find(cx, table, &probe, string_hash_value, string_equal_value, SymtabField::Key),
+        nullptr);
+  }
+  alloc_testing::fail_at(1, true);
+  EXPECT_EQ(symtab_create(cx, 57), nullptr);
+  alloc_testing::fail_at(2);
+  EXPECT_EQ(symtab_create(cx, 57), nullptr);  // bucket array refused
+}
+
+TEST_F(SymbolTableTest, MissingArgumentsDoNothing) {
+  EXPECT_EQ(symtab_create(nullptr, 7), nullptr);
+  EXPECT_EQ(symtab_find(cx, nullptr, nullptr, symtab_hash_identity, symtab_equal_identity,
+                        SymtabField::Key),
+            nullptr);
+  EXPECT_FALSE(symtab_put(nullptr, table, table, nullptr, symtab_hash_identity,
+                          symtab_equal_identity, nullptr));
+  EXPECT_EQ(symtab_next(cx, nullptr, SymtabField::Key), nullptr);
+  symtab_release(cx, nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace dadoz

@@ -1,0 +1,209 @@
+// The lexer: every token kind, delimiters, comments, limits and lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/alloc.h"
+#include "syntax/lexer.h"
+#include "syntax/token_stream_state.h"
+#include "syntax_test_files.h"
+
+namespace dadoz {
+namespace {
+
+using testing::describe;
+using testing::drain;
+using testing::Runtime;
+using testing::TempDir;
+
+class LexerTest : public ::testing::Test {
+ protected:
+  // Opens a stream on a file holding `text`.
+  TokenStream *open(const std::string &text) {
+    std::string path = dir_.file("input" + std::to_string(++files_) + ".txt");
+    testing::write_file(path, text);
+    TokenStream *stream =
+        token_stream_open(rt_.context, rt_.quoted, rt_.names, testing::parts_of(path));
+    EXPECT_NE(stream, nullptr);
+    return stream;
+  }
+
+  std::vector<std::string> lex(const std::string &text) {
+    TokenStream *stream = open(text);
+    std::vector<std::string> tokens = drain(rt_, stream);
+    token_stream_close(rt_.context, stream);
+    return tokens;
+  }
+
+  TempDir dir_;
+  Runtime rt_;
+  int files_ = 0;
+};
+
+struct LexCase {
+  std::string input;
+  std::vector<std::string> tokens;  // without the final end token
+};
+
+TEST_F(LexerTest, TokensOfEveryKind) {
+  const LexCase cases[] = {
+      {"", {}},
+      {"  \t\r\n ", {}},
+      {"[ ] { } ( ) : = , ; .", {"[", "]", "{", "}", "(", ")", ":", "=", ",", ";", "."}},
+      {"+ - * / < > == != && || ^^ & | ^",
+       {"op:+", "op:-", "op:*", "op:/", "op:<", "op:>", "op:==", "op:!=", "op:&&", "op:||", "op:^^",
+        "op:&", "op:|", "op:^"}},
+      {"a=b", {"name:a", "=", "name:b"}},
+      {"===", {"op:==", "="}},
+      {"=", {"="}},
+      {"&", {"op:&"}},
+      {"|", {"op:|"}},
+      {"^", {"op:^"}},
+      {"&&&", {"op:&&", "op:&"}},
+      {"a&b", {"name:a", "op:&", "name:b"}},
+      {"!=x", {"op:!=", "name:x"}},
+      {"!x y", {"error", "name:y"}},  // the x goes with the error
+      {"!", {"error"}},
+      {"if else while mark", {"if", "else", "while", "mark"}},
+      {"Mark IF", {"mark", "if"}},
+      {"TRUE False true", {"true", "false", "true"}},
+      {"truex iff", {"name:truex", "name:iff"}},
+      {"_a1 b_2", {"name:_a1", "name:b_2"}},
+      {"12,13", {"#12", ",", "#13"}},
+      {"0 007 4294967295", {"#0", "#7", "#4294967295"}},
+      {"4294967296", {"bad-number"}},
+      {"99999999999 1", {"bad-number", "#1"}},
+      {"12ab 3", {"error", "name:b", "#3"}},
+      {"12_", {"error"}},
+      {"12%", {"error"}},
+      {"12$ 5", {"error", "#5"}},
+      {"12", {"#12"}},
+      {"12]", {"#12", "]"}},
+      {"a$b", {"error", "name:b"}},
+      {"a%", {"error"}},
+      {"a@", {"error"}},
+      {"abc", {"name:abc"}},
+      {"a/b", {"name:a", "op:/", "name:b"}},
+      {"a/*x*/b", {"name:a", "name:b"}},
+      {"a/**/b", {"name:a", "name:b"}},
+      {"a/***/b", {"name:a", "name:b"}},
+      {"/* * / */x", {"name:x"}},
+      {"/*", {"error"}},
+      {"/* never closed *", {"error"}},
+      {"/", {"error"}},
+      {"a /", {"name:a", "error"}},
+      {"# comment\nx", {"name:x"}},
+      {"x # comment without line feed", {"name:x"}},
+      {"#", {}},
+      {"x#y\nz", {"name:x", "name:z"}},
+      {"\"hello world\"", {"\"hello world\""}},
+      {"\"\"", {"\"\""}},
+      {"\"50%\"", {"%\"50%\""}},
+      {"\"a#b/*c\"", {"\"a#b/*c\""}},
+      {"\"two\nlines\"", {"\"two\nlines\""}},
+      {"\"never closed", {"error"}},
+      {"\"x\"\"y\"", {"\"x\"", "\"y\""}},
+      {"'sym 'a.b", {"'sym", "'a", ".", "name:b"}},
+      {"'$%@x", {"'$%@x"}},
+      {"'end", {"'end"}},
+      {"'", {"'"}},
+      {"' x", {"'", "name:x"}},
+      {"$", {"error"}},
+      {"% ? @ \\ ` ~", {"error", "error", "error", "error", "error", "error"}},
+      {"\x80 \x01", {"error", "error"}},
+      {"[a, 12, \"s\", true]", {"[", "name:a", ",", "#12", ",", "\"s\"", ",", "true", "]"}},
+      {"a\r\nb", {"name:a", "name:b"}},
+      {"\"x\r\ny\"", {"\"x\ny\""}},
+      {"\"x\ry\"", {"\"x\ry\""}},
+  };
+  for (const LexCase &c : cases) {
+    std::vector<std::string> expected = c.tokens;
+    expected.push_back("end");
+    EXPECT_EQ(lex(c.input), expected) << "input: " << c.input;
+  }
+}
+
+TEST_F(LexerTest, EndAndErrorTokensAreSharedBoxes) {
+  TokenStream *stream = open("! !");
+  Value a = token_next(rt_.context, stream);
+  Value b = token_next(rt_.context, stream);
+  Value end1 = token_next(rt_.context, stream);
+  Value end2 = token_next(rt_.context, stream);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(end1, end2);
+  EXPECT_TRUE(token_is_end(rt_.context, end1));
+  token_stream_close(rt_.context, stream);
+}
+
+TEST_F(LexerTest, NamesAreAtomsOfTheNameSpaceWithoutRegardToCase) {
+  TokenStream *stream = open("Abc ABC abc 'Q 'q");
+  Value first = token_next(rt_.context, stream);
+  Value second = token_next(rt_.context, stream);
+  Value third = token_next(rt_.context, stream);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, third);
+  EXPECT_STREQ(string_text(rt_.context, static_cast<String *>(unbox(first))), "Abc");
+  EXPECT_EQ(type_of(first), ValueType::Atom);
+  EXPECT_EQ(namespace_find_atom(rt_.context, rt_.names, "aBC"), unbox(first));
+  // Quoted symbols go to the quoted-symbol table, not the name space.
+  Value q1 = token_next(rt_.context, stream);
+  Value q2 = token_next(rt_.context, stream);
+  EXPECT_EQ(q1, q2);
+  EXPECT_EQ(namespace_find_atom(rt_.context, rt_.names, "Q"), nullptr);
+  token_stream_close(rt_.context, stream);
+}
+
+TEST_F(LexerTest, LimitOf2048Characters) {
+  const std::string at_limit(2048, 'x');
+  const std::string over(2049, 'x');
+  const std::string digits_at_limit = std::string(2047, '0') + "7";
+  const std::string digits_over(2049, '0');
+  const LexCase cases[] = {
+      {"\"" + at_limit + "\"", {"\"" + at_limit + "\""}},
+      {"\"" + over + "\" 1", {"too-long", "#1"}},
+      {"\"" + std::string(3000, 'y') + "\"z", {"too-long", "name:z"}},
+      {at_limit + " 1", {"name:" + at_limit, "#1"}},
+      {over + " 1", {"too-long", "#1"}},
+      {"'" + at_limit, {"'" + at_limit}},
+      {"'" + over + ",1", {"too-long", ",", "#1"}},
+      {digits_at_limit + " 1", {"#7", "#1"}},
+      {digits_over + " 1", {"bad-number", "#1"}},
+  };
+  for (const LexCase &c : cases) {
+    std::vector<std::string> expected = c.tokens;
+    expected.push_back("end");
+    EXPECT_EQ(lex(c.input), expected) << "input starts: " << c.input.substr(0, 20);
+  }
+}
+
+TEST_F(LexerTest, CountsLines) {
+  TokenStream *stream = open("a\n\"x\ny\" # note\n/* one\ntwo */ b\r\n\nc");
+  struct Expect {
+    const char *token;
+    std::uint32_t line;
+  } expected[] = {{"name:a", 1}, {"\"x\ny\"", 2}, {"name:b", 5}, {"name:c", 7}, {"end", 7}};
+  for (const Expect &e : expected) {
+    Value token = token_next(rt_.context, stream);
+    EXPECT_EQ(describe(rt_.context, token), e.token);
+    EXPECT_EQ(token_stream_token_line(stream), e.line) << e.token;
+    token_release(rt_.context, token);
+  }
+  EXPECT_EQ(token_stream_line(stream), 7u);
+  token_stream_close(rt_.context, stream);
+}
+
+TEST_F(LexerTest, NoTokenWhenMemoryRunsOut) {
+  const char *inputs[] = {"\"text\"", "name", "'sym", "123"};
+  for (const char *input : inputs) {
+    TokenStream *stream = open(input);
+    alloc_testing::fail_at(1, true);
+    Value token = lexer_next(rt_.context, stream);
+    alloc_testing::fail_at(0);
+    EXPECT_TRUE(token_is_none(rt_.context, token)) << input;
+    token_stream_close(rt_.context, stream);
+  }
+}
+
+}  // namespace
+}  // namespace dadoz

@@ -1,0 +1,298 @@
+// The value writer: joining path parts, the write primitives with padding,
+// the widths, and saving that never destroys the old file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/file_testing.h"
+#include "runtime/alloc.h"
+#include "syntax/output_file.h"
+#include "syntax/path_join.h"
+#include "syntax/writer.h"
+#include "syntax_test_files.h"
+
+namespace dadoz {
+namespace {
+
+using testing::parts_of;
+using testing::read_file;
+using testing::Runtime;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(PathJoinTest, Parts) {
+  struct Case {
+    const char *p1, *p2, *p3, *p4, *joined;
+  } cases[] = {
+      {"C:", "", "PRD", "TXT", "C:\\PRD.TXT"},
+      {"C:\\", "APPS", "X", "", "C:\\APPS\\X"},
+      {"D:\\DIR", ".", "F", "MAP", "D:\\DIR\\F.MAP"},
+      {"D:\\DIR", "", "F", "MAP", "D:\\DIR\\F.MAP"},
+      {"", "dir", "file", "ext", "dir\\file.ext"},
+      {"", "C:", "file", "ext", "C:file.ext"},
+      {"", "dir\\", "file", "", "dir\\file"},
+      {"", ".", "file", "", "file"},
+      {"", "", "file", "ext", "file.ext"},
+      {"", "", "", "profile", ".profile"},
+      {"\\", "", "file", "", "\\file"},
+      {"C:\\dir\\", "", "", "", "C:\\dir\\"},
+      {"C:\\dir", "", "", "", "C:\\dir"},
+      {"", "dir", "", "", "dir"},
+      {nullptr, nullptr, nullptr, nullptr, ""},
+      {"", "", "", "", ""},
+  };
+  for (const Case &c : cases) {
+    char *joined = path_join(c.p1, c.p2, c.p3, c.p4);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_STREQ(joined, c.joined);
+    EXPECT_EQ(path_join_length(c.p1, c.p2, c.p3, c.p4), std::strlen(c.joined));
+    mem_free(joined);
+  }
+  // Splitting and joining again gives the path back.
+  for (const char *path : {"C:\\dir\\sub\\file.ext", "\\file", "dir\\file.ext", "C:dir\\file.x",
+                           "a.b.c", "C:\\file"}) {
+    char *joined = path_join(path_split(path));
+    EXPECT_STREQ(joined, path) << path;
+    mem_free(joined);
+  }
+}
+
+class WriterTest : public ::testing::Test {
+ protected:
+  OutputFile *open(const std::string &name) {
+    OutputFile *out = nullptr;
+    EXPECT_EQ(output_open(parts_of(dir_.file(name)), &out), 0);
+    return out;
+  }
+
+  TempDir dir_;
+  Runtime rt_;
+};
+
+TEST_F(WriterTest, PrimitivesAndPadding) {
+  Context *cx = rt_.context;
+  Number *zero = number_new(cx, 0);
+  Number *big = number_new(cx, 4294967295u);
+  String *s12 = string_new(cx, "twelve chars");
+  String *atom = namespace_intern(cx, rt_.names, string_new(cx, "Setup"));
+  OutputFile *out = open("t.txt");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(write_number(cx, out, zero, 3), 0);        // "  0"
+  EXPECT_EQ(write_space(out), 0);                      // " "
+  EXPECT_EQ(write_number(cx, out, big, 4), 0);         // wider: whole
+  EXPECT_EQ(write_char(out, '|'), 0);                  //
+  EXPECT_EQ(write_string(cx, out, s12, 10, true), 0);  // 14 characters, no padding
+  EXPECT_EQ(write_char(out, '|'), 0);
+  EXPECT_EQ(write_string(cx, out, nullptr, 6, true), 0);  // six spaces
+  EXPECT_EQ(write_char(out, '|'), 0);
+  EXPECT_EQ(write_string(cx, out, s12, 14, false), 0);
+  EXPECT_EQ(write_char(out, '|'), 0);
+  EXPECT_EQ(write_atom(cx, out, atom, 7), 0);
+  EXPECT_EQ(write_char(out, '|'), 0);
+  EXPECT_EQ(write_boolean(cx, out, value_true(), 6), 0);
+  EXPECT_EQ(write_boolean(cx, out, nullptr, 0), 0);
+  EXPECT_EQ(write_char(out, '|'), 0);
+  EXPECT_EQ(write_number(cx, out, nullptr, 2), 0);
+  EXPECT_EQ(write_text_padded(out, "ab", 4), 0);
+  EXPECT_EQ(write_text(out, nullptr), 0);
+  EXPECT_EQ(write_text(out, "cd"), 0);
+  EXPECT_EQ(write_blanks(out, 200), 0);
+  EXPECT_EQ(write_newline(out), 0);
+  EXPECT_EQ(output_close(out, true), 0);
+  EXPECT_EQ(read_file(dir_.file("t.txt")),
+            "  0 4294967295|\"twelve chars\"|      |twelve chars  |Setup  |true  false|  ab  cd" +
+                std::string(200, ' ') + "\n");
+  // Atoms given as the token of a name (kind in their header) write the same.
+  EXPECT_EQ(width_of_atom(cx, give_token_kind(cx, TokenKind::Name, atom, false)), 5);
+  number_release(cx, zero);
+  number_release(cx, big);
+  string_release(cx, s12);
+}
+
+TEST_F(WriterTest, Widths) {
+  Context *cx = rt_.context;
+  Number *zero = number_new(cx, 0);
+  Number *big = number_new(cx, 4294967295u);
+  String *s = string_new(cx, "abc");
+  EXPECT_EQ(width_of_number(cx, zero), 1);
+  EXPECT_EQ(width_of_number(cx, big), 10);
+  EXPECT_EQ(width_of_number(cx, nullptr), 0);
+  EXPECT_EQ(width_of_string(cx, s, true), 5);
+  EXPECT_EQ(width_of_string(cx, s, false), 3);
+  EXPECT_EQ(width_of_string(cx, nullptr, true), 0);
+  EXPECT_EQ(width_of_atom(cx, s), 3);
+  EXPECT_EQ(width_of_atom(cx, nullptr), 0);
+  EXPECT_EQ(width_of_boolean(cx, value_true()), 4);
+  EXPECT_EQ(width_of_boolean(cx, nullptr), 5);
+  number_release(cx, zero);
+  number_release(cx, big);
+  string_release(cx, s);
+}
+
+TEST_F(WriterTest, NoOutputFileOrContext) {
+  EXPECT_EQ(write_char(nullptr, 'x'), 29);
+  EXPECT_EQ(write_text(nullptr, "x"), 29);
+  EXPECT_EQ(write_blanks(nullptr, 3), 29);
+  EXPECT_EQ(write_number(rt_.context, nullptr, nullptr, 3), 29);
+  EXPECT_EQ(output_close(nullptr, true), 29);
+  OutputFile *out = open("n.txt");
+  EXPECT_EQ(write_number(nullptr, out, nullptr, 3), 5);
+  EXPECT_EQ(output_close(out, false), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("n.txt")));
+}
+
+// Names of the directory's entries other than `keep`.
+std::vector<std::string> others(const std::string &dir, const std::string &keep) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(WriterTest, CommitReplacesAndKeepsPermissions) {
+  const std::string path = dir_.file("keep.map");
+  write_file(path, "old contents\n");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  OutputFile *out = open("keep.map");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(write_text(out, "new"), 0);
+  // Nothing reaches the target before the commit.
+  EXPECT_EQ(read_file(path), "old contents\n");
+  EXPECT_EQ(output_close(out, true), 0);
+  EXPECT_EQ(read_file(path), "new");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_TRUE(others(dir_.path(), "keep.map").empty());
+}
+
+TEST_F(WriterTest, NoCommitLeavesTheOldFile) {
+  const std::string path = dir_.file("old.prd");
+  write_file(path, "old contents\n");
+  OutputFile *out = open("old.prd");
+  EXPECT_EQ(write_text(out, "partial"), 0);
+  EXPECT_EQ(output_close(out, false), 0);
+  EXPECT_EQ(read_file(path), "old contents\n");
+  EXPECT_TRUE(others(dir_.path(), "old.prd").empty());
+}
+
+TEST_F(WriterTest, WriteFailureLeavesTheOldFileWhole) {
+  const std::string path = dir_.file("reg.rgs");
+  const std::string old = "[ old, 1 ]\n" + std::string(1000, '#') + "\n";
+  write_file(path, old);
+  // The second block written to the system fails, as a full disk would.
+  file_testing::fail_at(FileOp::write, 2);
+  OutputFile *out = open("reg.rgs");
+  ASSERT_NE(out, nullptr);
+  std::int32_t rc = 0;
+  int writes = 0;
+  while (rc == 0 && writes < 100000) {
+    rc = write_text(out, "[ some_name, 12345, \"a string value\", true ]");
+    if (rc == 0) rc = write_newline(out);
+    ++writes;
+  }
+  EXPECT_EQ(rc, 29);
+  EXPECT_LT(writes, 100000);
+  // Every later write fails too, and the commit is refused.
+  EXPECT_EQ(write_char(out, 'x'), 29);
+  EXPECT_EQ(output_status(out), 29);
+  EXPECT_EQ(output_close(out, true), 29);
+  file_testing::reset();
+  EXPECT_EQ(read_file(path), old);
+  EXPECT_TRUE(others(dir_.path(), "reg.rgs").empty());
+}
+
+TEST_F(WriterTest, FailedCommitLeavesTheOldFileWhole) {
+  for (FileOp op : {FileOp::write, FileOp::flush, FileOp::rename}) {
+    const std::string path = dir_.file("c.map");
+    write_file(path, "old\n");
+    OutputFile *out = open("c.map");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(write_text(out, "new contents"), 0);
+    file_testing::fail_at(op, 1);
+    EXPECT_EQ(output_close(out, true), 29) << static_cast<int>(op);
+    file_testing::reset();
+    EXPECT_EQ(read_file(path), "old\n");
+    EXPECT_TRUE(others(dir_.path(), "c.map").empty());
+  }
+}
+
+TEST_F(WriterTest, FileSizeLimitInAChild) {
+  const std::string path = dir_.file("big.map");
+  const std::string old = "old contents that must survive\n";
+  write_file(path, old);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      100000, 100000
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    OutputFile *out = nullptr;
+    if (output_open(parts_of(path), &out) != 0) _exit(2);
+    std::int32_t rc = 0;
+    for (int i = 0; i < 100000 && rc == 0; ++i) rc = write_text(out, "0123456789");
+    std::int32_t close_rc = output_close(out, true);
+    _exit(rc == 29 && close_rc == 29 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(path), old);
+  EXPECT_TRUE(others(dir_.path(), "big.map").empty());
+}
+
+TEST_F(WriterTest, NewFileAndUnwritableTarget) {
+  OutputFile *out = open("fresh.prd");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(write_text(out, "x"), 0);
+  EXPECT_EQ(output_close(out, true), 0);
+  EXPECT_EQ(read_file(dir_.file("fresh.prd")), "x");
+  // A directory that does not exist.
+  OutputFile *none = reinterpret_cast<OutputFile *>(1);
+  EXPECT_NE(output_open(parts_of(dir_.file("nodir/x.prd")), &none), 0);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(WriterTest, StandardOutputIsNeverClosed) {
+  OutputFile *out = nullptr;
+  ASSERT_EQ(output_open(PathParts{}, &out), 0);
+  EXPECT_STREQ(output_full_name(out), "");
+  EXPECT_EQ(write_text(out, ""), 0);
+  EXPECT_EQ(output_close(out, true), 0);
+  EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1);
+  EXPECT_NE(std::fputs("", stdout), EOF);
+}
+
+TEST_F(WriterTest, OutOfMemoryOpensNothing) {
+  for (std::uint64_t n = 1; n < 40; ++n) {
+    alloc_testing::fail_at(n);
+    OutputFile *out = nullptr;
+    std::int32_t rc = output_open(parts_of(dir_.file("m.prd")), &out);
+    bool failed = alloc_testing::failed();
+    alloc_testing::fail_at(0);
+    if (!failed) {
+      ASSERT_EQ(rc, 0);
+      output_close(out, false);
+      break;
+    }
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(others(dir_.path(), "").empty());
+  }
+}
+
+}  // namespace
+}  // namespace dadoz
