@@ -255,12 +255,10 @@ RegistryEntry *registry_entry_read(Context *context, TokenStream *stream, ModeSo
   bool visible = true;
   bool open = first_flag;
   token = token_next(context, stream);
-  if (token_is_boolean(context, token)) {
+  const bool two_flags = token_is_boolean(context, token);
+  if (two_flags) {
     visible = first_flag;
     open = unbox(token) != nullptr;
-  } else if (!token_is_end(context, token)) {
-    // The token starts the next record.
-    token_push_back(context, stream);
   }
 
   RegistryEntry *entry = registry_entry_create(
@@ -271,6 +269,14 @@ RegistryEntry *registry_entry_read(Context *context, TokenStream *stream, ModeSo
   taken.filename = taken.version = taken.label = taken.description = nullptr;
   taken.date = nullptr;
   taken.references = nullptr;
+  if (!two_flags && !token_is_end(context, token)) {
+    // The token starts the next record; when there is no entry, reading
+    // ends here and the token is not wanted.
+    if (entry != nullptr)
+      token_push_back(context, stream);
+    else
+      token_release(context, token);
+  }
   if (entry != nullptr) *stop = RegistryReadStop::none;
   return entry;
 }

@@ -17,6 +17,8 @@
 #include "runtime/namespace.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
+#include "syntax/token.h"
+#include "syntax/token_stream.h"
 #include "syntax/writer.h"
 
 // The registry handle ("rgs handle").
@@ -197,6 +199,8 @@ void read_entries(Context *context, ekdx_registry *handle) {
     if (file.items.append(string_text(context, entry->name), entry) == nullptr) {
       registry_entry_release(context, entry);
       file.partial = true;
+      // A token the entry gave back for the next record is not read again.
+      token_release(context, token_next(context, file.reader));
       return;
     }
   }
