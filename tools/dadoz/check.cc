@@ -54,7 +54,7 @@ long loaded_count(const std::string &path, const std::string &kind, std::int32_t
     ekdxmr(h);
     return 0;
   }
-  return -2;  // no file functions for this kind in this build
+  return registry_loaded_count(path);
 }
 
 bool ends_instver(const std::string &name) {
@@ -77,6 +77,12 @@ int check_records(const Args &a, const std::string &kind) {
   };
   const long loaded = loaded_count(path, kind, a.platform);
   if (!scan.stopped) {
+    if (kind == "registry" && loaded >= 0 &&
+        static_cast<std::size_t>(loaded) != scan.records.size()) {
+      std::cout << path << ": the scanner read " << scan.records.size()
+                << " entries but the library kept " << loaded << "\n";
+      return kExitNotWhole;
+    }
     if (kind == "products") {
       long listed = 0;
       for (const ScanRecord &r : scan.records) listed += ends_instver(r.values[1].text) ? 0 : 1;
@@ -97,8 +103,8 @@ int check_records(const Args &a, const std::string &kind) {
     return kExitOk;
   }
   std::cout << path << ":" << scan.line << ": reading stops at " << unit << " " << scan.record
-            << " (starting on line " << scan.record_line << "): " << scan.expected
-            << " expected, " << scan.token << " found\n";
+            << " (starting on line " << scan.record_line << "): " << scan.expected << " expected, "
+            << scan.token << " found\n";
   const std::string shown = line_text(path, scan.line);
   if (!shown.empty()) std::cout << "  " << scan.line << " | " << shown << "\n";
   if (kind == "map") {

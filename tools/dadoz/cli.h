@@ -97,6 +97,11 @@ const char *products_usage();
 const char *maps_usage();
 const char *releases_usage();
 const char *overlays_usage();
+const char *registry_usage();
+
+// How many entries the library keeps of a registry file; -1 when it does not
+// load it, -2 when the file is not where a registry lives.
+long registry_loaded_count(const std::string &path);
 
 // check for the value-syntax kinds (products, maps, registries).
 int check_records(const Args &args, const std::string &kind);

@@ -38,8 +38,12 @@ int library_failure(const std::string &what, std::int32_t code, char *err) {
 int save_failure(std::int32_t code) {
   const char *why = "the file cannot be written";
   switch (code) {
-    case DADOZ_FILE_STATUS: why = "the file's status cannot be read"; break;
-    case DADOZ_FILE_CHANGED: why = "another program changed the file since it was loaded"; break;
+    case DADOZ_FILE_STATUS:
+      why = "the file's status cannot be read";
+      break;
+    case DADOZ_FILE_CHANGED:
+      why = "another program changed the file since it was loaded";
+      break;
     case DADOZ_PRODUCT_SAVE_FAILED:
       why = "the file changed since it was loaded, or it cannot be written";
       break;
@@ -49,9 +53,14 @@ int save_failure(std::int32_t code) {
     case DADOZ_PARTIAL_LOAD:
       why = "the file was not wholly read; saving would lose its end (nothing was written)";
       break;
-    case 5: why = "out of memory"; break;
-    case 27: why = "access denied"; break;
-    default: break;
+    case 5:
+      why = "out of memory";
+      break;
+    case 27:
+      why = "access denied";
+      break;
+    default:
+      break;
   }
   std::cerr << "dadoz: save failed: " << why << " (code " << code << ")\n";
   return kExitLibrary;
@@ -98,7 +107,9 @@ bool replace_file(const std::string &from, const std::string &to) {
   return true;
 }
 
-bool equal_fold(const std::string &a, const std::string &b) { return upper(a) == upper(b); }
+bool equal_fold(const std::string &a, const std::string &b) {
+  return upper(a) == upper(b);
+}
 
 std::string upper(std::string s) {
   for (char &c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -171,9 +182,8 @@ bool json_bool(const Json &o, const std::string &key, bool *out, std::string *er
 
 bool json_number(const Json &o, const std::string &key, std::string *out, std::string *error) {
   const Json *v = o.get(key);
-  if (v == nullptr || v->type != Json::Type::number || v->number < 0 ||
-      v->number > 4294967295.0 || v->number != static_cast<double>(static_cast<std::uint64_t>(
-                                                  v->number))) {
+  if (v == nullptr || v->type != Json::Type::number || v->number < 0 || v->number > 4294967295.0 ||
+      v->number != static_cast<double>(static_cast<std::uint64_t>(v->number))) {
     *error = "\"" + key + "\" must be a whole number from 0 to 4294967295";
     return false;
   }

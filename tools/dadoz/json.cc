@@ -55,14 +55,30 @@ struct Parser {
       if (++i >= s.size()) break;
       char e = s[i++];
       switch (e) {
-        case '"': out->push_back('"'); break;
-        case '\\': out->push_back('\\'); break;
-        case '/': out->push_back('/'); break;
-        case 'b': out->push_back('\b'); break;
-        case 'f': out->push_back('\f'); break;
-        case 'n': out->push_back('\n'); break;
-        case 'r': out->push_back('\r'); break;
-        case 't': out->push_back('\t'); break;
+        case '"':
+          out->push_back('"');
+          break;
+        case '\\':
+          out->push_back('\\');
+          break;
+        case '/':
+          out->push_back('/');
+          break;
+        case 'b':
+          out->push_back('\b');
+          break;
+        case 'f':
+          out->push_back('\f');
+          break;
+        case 'n':
+          out->push_back('\n');
+          break;
+        case 'r':
+          out->push_back('\r');
+          break;
+        case 't':
+          out->push_back('\t');
+          break;
         case 'u': {
           unsigned v = 0;
           for (int k = 0; k < 4; ++k) {
@@ -75,7 +91,8 @@ struct Parser {
           out->push_back(static_cast<char>(v));
           break;
         }
-        default: return fail("bad escape in a string");
+        default:
+          return fail("bad escape in a string");
       }
     }
     if (i >= s.size()) return fail("unterminated string");
@@ -179,11 +196,21 @@ void write_string(std::string *out, const std::string &t) {
   out->push_back('"');
   for (unsigned char c : t) {
     switch (c) {
-      case '"': *out += "\\\""; break;
-      case '\\': *out += "\\\\"; break;
-      case '\n': *out += "\\n"; break;
-      case '\r': *out += "\\r"; break;
-      case '\t': *out += "\\t"; break;
+      case '"':
+        *out += "\\\"";
+        break;
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
       default:
         if (c < 0x20 || c >= 0x7F) {
           char buf[8];
@@ -209,8 +236,12 @@ bool flat(const Json &v) {
 void write_value(std::string *out, const Json &v, int indent) {
   const std::string pad(static_cast<std::size_t>(indent) * 2, ' ');
   switch (v.type) {
-    case Json::Type::null: *out += "null"; break;
-    case Json::Type::boolean: *out += v.boolean ? "true" : "false"; break;
+    case Json::Type::null:
+      *out += "null";
+      break;
+    case Json::Type::boolean:
+      *out += v.boolean ? "true" : "false";
+      break;
     case Json::Type::number: {
       char buf[32];
       if (std::floor(v.number) == v.number && std::fabs(v.number) < 1e15) {
@@ -221,7 +252,9 @@ void write_value(std::string *out, const Json &v, int indent) {
       *out += buf;
       break;
     }
-    case Json::Type::string: write_string(out, v.text); break;
+    case Json::Type::string:
+      write_string(out, v.text);
+      break;
     case Json::Type::array:
       if (v.items.empty()) {
         *out += "[]";

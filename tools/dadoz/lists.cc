@@ -26,8 +26,8 @@ bool load_releases(const std::string &path, Releases *out, int *exit_code) {
   out->h = ekdxll(path.c_str(), &err);
   if (out->h == nullptr) {
     if (err == nullptr) {
-      *exit_code = fail(kExitLibrary, "cannot load " + path +
-                                          ": its [General] FORMAT_VERSION is not 1.0.0.0.0");
+      *exit_code = fail(kExitLibrary,
+                        "cannot load " + path + ": its [General] FORMAT_VERSION is not 1.0.0.0.0");
     } else {
       *exit_code = library_failure("cannot load " + path, 0, err);
     }
@@ -103,8 +103,8 @@ int releases_show(const Args &a) {
   const std::vector<std::string> names = release_names(r.h);
   std::cout << a.pos[0] << ": " << names.size() << " release" << (names.size() == 1 ? "" : "s")
             << "\n\n";
-  std::vector<std::vector<std::string>> rows = {{"Release", "Version", "Part number", "Packages",
-                                                 "Description"}};
+  std::vector<std::vector<std::string>> rows = {
+      {"Release", "Version", "Part number", "Packages", "Description"}};
   std::vector<std::string> sections;
   for (const std::string &n : names) {
     std::int32_t code = 0;
@@ -114,8 +114,8 @@ int releases_show(const Args &a) {
       for (const std::string &y : sections) seen = seen || equal_fold(x, y);
       if (!seen) sections.push_back(x);
     }
-    rows.push_back({n, rget(r.h, ekdxlgv, n, &code), rget(r.h, ekdxlgpn, n, &code),
-                    join(s, ","), rget(r.h, ekdxlgd, n, &code)});
+    rows.push_back({n, rget(r.h, ekdxlgv, n, &code), rget(r.h, ekdxlgpn, n, &code), join(s, ","),
+                    rget(r.h, ekdxlgd, n, &code)});
   }
   print_table(rows);
   std::cout << "\n";
@@ -254,7 +254,8 @@ int releases_export(const Args &a) {
   std::set<std::string> seen_release;
   for (const std::string &n : release_names(r.h)) {
     if (!seen_release.insert(upper(n)).second)
-      return fail(kExitData, "release " + n + " is named twice; the interface reaches only the first");
+      return fail(kExitData,
+                  "release " + n + " is named twice; the interface reaches only the first");
     Json o = Json::object();
     o.add("name", Json::of(n));
     std::int32_t code = 0;
@@ -294,7 +295,9 @@ int releases_export(const Args &a) {
   return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
 }
 
-bool one_line(const std::string &s) { return s.find_first_of("\n\r") == std::string::npos; }
+bool one_line(const std::string &s) {
+  return s.find_first_of("\n\r") == std::string::npos;
+}
 
 int releases_import(const Args &a) {
   const std::string &json_path = a.pos[0];
@@ -330,13 +333,14 @@ int releases_import(const Args &a) {
   }
   seed += join(names, ",") + "\n" + sections_text;
   for (const Json &p : packages->items) {
-    const char *keys[] = {"section", "name", "version", "description", "os",
-                          "os_version", "long_name", "medium", "part_number"};
-    const char *file_keys[] = {nullptr, "NAME", "VERSION", "DESCRIPTION", "OS",
-                               "OS_VERSION", "LONG_NAME", "MEDIA", "PART_NUMBER"};
+    const char *keys[] = {"section",    "name",      "version", "description", "os",
+                          "os_version", "long_name", "medium",  "part_number"};
+    const char *file_keys[] = {nullptr,      "NAME",      "VERSION", "DESCRIPTION", "OS",
+                               "OS_VERSION", "LONG_NAME", "MEDIA",   "PART_NUMBER"};
     std::string v[9];
     for (int i = 0; i < 9; ++i) {
-      if (!json_text(p, keys[i], &v[i], &error)) return fail(kExitData, json_path + ": package: " + error);
+      if (!json_text(p, keys[i], &v[i], &error))
+        return fail(kExitData, json_path + ": package: " + error);
       if (!one_line(v[i])) return fail(kExitData, json_path + ": a value holds a line end");
     }
     seed += "\n[" + v[0] + "]\n";
@@ -353,8 +357,9 @@ int releases_import(const Args &a) {
     }
     if (release_names(r.h).size() != names.size()) {
       std::remove(temp.c_str());
-      return fail(kExitData, json_path + ": the release names do not read back (a name empty "
-                                         "or holding a comma?)");
+      return fail(kExitData, json_path +
+                                 ": the release names do not read back (a name empty "
+                                 "or holding a comma?)");
     }
     const std::int32_t code = ekdxls(r.h, 1);
     if (code != 0) {
@@ -510,7 +515,8 @@ int overlays_export(const Args &a) {
   std::set<std::string> seen;
   for (const std::string &n : overlay_names(o.h)) {
     if (!seen.insert(upper(n)).second)
-      return fail(kExitData, "overlay " + n + " is named twice; the interface reaches only the first");
+      return fail(kExitData,
+                  "overlay " + n + " is named twice; the interface reaches only the first");
     Json x = Json::object();
     x.add("name", Json::of(n));
     char *d = nullptr;
@@ -544,7 +550,8 @@ int overlays_import(const Args &a) {
   if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
     return fail(kExitData, json_path + ": not an overlay file's JSON form (no \"overlays\")");
   const std::string temp = temp_beside(target);
-  if (!write_text(temp, "[Overlays]\nNames=")) return fail(kExitData, "cannot write beside " + target);
+  if (!write_text(temp, "[Overlays]\nNames="))
+    return fail(kExitData, "cannot write beside " + target);
   {
     Overlays o;
     int rc = kExitOk;
@@ -571,7 +578,8 @@ int overlays_import(const Args &a) {
       if (code == 0) code = set_products(o.h, name, products) == kExitOk ? 0 : -1;
       if (code != 0) {
         std::remove(temp.c_str());
-        return code < 0 ? kExitLibrary : library_failure("cannot add overlay " + name, code, nullptr);
+        return code < 0 ? kExitLibrary
+                        : library_failure("cannot add overlay " + name, code, nullptr);
       }
     }
     const std::int32_t code = ekdxos(o.h, 1);
@@ -654,26 +662,16 @@ const char *overlays_usage() {
 }
 
 const Kind *releases_kind() {
-  static const Kind k{"releases",      releases_show,   releases_get,    releases_set,
-                      releases_insert, releases_delete, releases_export, releases_import,
-                      releases_check};
+  static const Kind k{"releases",      releases_show,   releases_get,
+                      releases_set,    releases_insert, releases_delete,
+                      releases_export, releases_import, releases_check};
   return &k;
 }
 
 const Kind *overlays_kind() {
-  static const Kind k{"overlays",      overlays_show,   overlays_get,    overlays_set,
-                      overlays_insert, overlays_delete, overlays_export, overlays_import,
-                      overlays_check};
-  return &k;
-}
-
-// The registry family's functions are not in this build: every command but
-// check (which needs only the library's reader) reports that.
-int registry_check(const Args &a) { return check_records(a, "registry"); }
-
-const Kind *registry_kind() {
-  static const Kind k{"registry", nullptr, nullptr, nullptr, nullptr,
-                      nullptr,    nullptr, nullptr, registry_check};
+  static const Kind k{"overlays",      overlays_show,   overlays_get,
+                      overlays_set,    overlays_insert, overlays_delete,
+                      overlays_export, overlays_import, overlays_check};
   return &k;
 }
 

@@ -80,7 +80,7 @@ void edit_help(const std::string &c) {
             << maps_usage() << "\n"
             << releases_usage() << "\n"
             << overlays_usage() << "\n"
-            << "registry files (.rgs): not available in this build\n";
+            << registry_usage();
 }
 
 bool ends_with(const std::string &s, const char *suffix) {
@@ -151,8 +151,8 @@ int msg_command(const Args &a) {
     if (!read_text(a.pos[1], &data)) return fail(kExitData, "cannot read " + a.pos[1]);
     std::string source;
     std::string error;
-    if (!dadoz::message_file_dump(reinterpret_cast<const unsigned char *>(data.data()),
-                                  data.size(), a.pos[1], &source, &error))
+    if (!dadoz::message_file_dump(reinterpret_cast<const unsigned char *>(data.data()), data.size(),
+                                  a.pos[1], &source, &error))
       return fail(kExitData, a.pos[1] + ": " + error);
     std::cout << source;
     return kExitOk;
@@ -285,7 +285,8 @@ int run(int argc, char **argv) {
     }
     const Kind *k = kind_named(kind);
     if (k == nullptr) return fail(kExitUsage, "no kind " + kind);
-    if (k->import_json == nullptr) return fail(kExitUnavailable, kind + ": import is not available");
+    if (k->import_json == nullptr)
+      return fail(kExitUnavailable, kind + ": import is not available");
     return k->import_json(a);
   }
 
@@ -312,4 +313,6 @@ int run(int argc, char **argv) {
 
 }  // namespace dadoz_cli
 
-int main(int argc, char **argv) { return dadoz_cli::run(argc, argv); }
+int main(int argc, char **argv) {
+  return dadoz_cli::run(argc, argv);
+}

@@ -12,8 +12,8 @@ namespace {
 
 using Getter = std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, char **,
                                 char **);
-using Setter = std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t,
-                                const char *, char **);
+using Setter = std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, const char *,
+                                char **);
 
 struct Field {
   const char *word;
@@ -24,9 +24,9 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"source", "s", ekdxmgs, ekdxmss, 's'},       {"destination", "d", ekdxmgd, ekdxmsd, 's'},
-    {"size", "z", ekdxmgz, ekdxmsz, 'n'},         {"instantiate", "i", ekdxmgi, ekdxmsi, 'b'},
-    {"append", "a", ekdxmga, ekdxmsa, 'b'},       {"compress", "p", ekdxmgp, ekdxmsp, 'b'},
+    {"source", "s", ekdxmgs, ekdxmss, 's'}, {"destination", "d", ekdxmgd, ekdxmsd, 's'},
+    {"size", "z", ekdxmgz, ekdxmsz, 'n'},   {"instantiate", "i", ekdxmgi, ekdxmsi, 'b'},
+    {"append", "a", ekdxmga, ekdxmsa, 'b'}, {"compress", "p", ekdxmgp, ekdxmsp, 'b'},
 };
 
 const Field *field_named(const std::string &w) {
@@ -48,8 +48,9 @@ bool load(const std::string &path, std::int32_t platform, Handle *out, int *exit
   out->h = ekdxml(path.c_str(), &err, platform);
   if (out->h == nullptr) {
     if (err == nullptr) {
-      *exit_code = fail(kExitLibrary, "cannot load " + path +
-                                          ": a record does not follow the map format (see dadoz check)");
+      *exit_code =
+          fail(kExitLibrary, "cannot load " + path +
+                                 ": a record does not follow the map format (see dadoz check)");
     } else {
       *exit_code = library_failure("cannot load " + path, 0, err);
     }
@@ -83,9 +84,8 @@ int show(const Args &a) {
   const std::vector<std::string> groups = take_all(names, count);
   std::cout << a.pos[0] << ": " << groups.size() << " group" << (groups.size() == 1 ? "" : "s")
             << "\n\n";
-  std::vector<std::vector<std::string>> rows = {{"Group", "Subgroup", "n", "Source",
-                                                 "Destination", "Size", "Inst", "Append",
-                                                 "Compress"}};
+  std::vector<std::vector<std::string>> rows = {
+      {"Group", "Subgroup", "n", "Source", "Destination", "Size", "Inst", "Append", "Compress"}};
   for (const std::string &g : groups) {
     char **subs = nullptr;
     std::uint16_t nsubs = 0;
@@ -167,12 +167,11 @@ int insert(const Args &a) {
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;
   std::uint16_t index = 0;
-  const std::int32_t code =
-      ekdxmi(m.h, a.pos[1].c_str(), a.pos[2].c_str(), &index, a.opt("source").c_str(),
-             a.opt("destination").c_str(), a.opt("size", "0").c_str(),
-             a.opt("start-disk", "1").c_str(), a.opt("total-disks", "1").c_str(),
-             a.opt("icon", "0").c_str(), a.opt("program-group").c_str(), a.opt("item").c_str(),
-             a.opt("command").c_str(), "", "");
+  const std::int32_t code = ekdxmi(
+      m.h, a.pos[1].c_str(), a.pos[2].c_str(), &index, a.opt("source").c_str(),
+      a.opt("destination").c_str(), a.opt("size", "0").c_str(), a.opt("start-disk", "1").c_str(),
+      a.opt("total-disks", "1").c_str(), a.opt("icon", "0").c_str(), a.opt("program-group").c_str(),
+      a.opt("item").c_str(), a.opt("command").c_str(), "", "");
   if (code != 0) return library_failure("cannot insert the component", code, nullptr);
   char *err = nullptr;
   for (const char *w : {"instantiate", "append", "compress"}) {
@@ -214,8 +213,8 @@ int export_json(const Args &a) {
   const ScanResult scan = scan_file(path, "map", a.platform);
   if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
   if (scan.stopped)
-    return fail(kExitNotWhole, path + " does not load (line " + std::to_string(scan.line) +
-                                   "); see dadoz check");
+    return fail(kExitNotWhole,
+                path + " does not load (line " + std::to_string(scan.line) + "); see dadoz check");
   Handle m;
   int rc = kExitOk;
   if (!load(path, a.platform, &m, &rc)) return rc;
@@ -225,7 +224,8 @@ int export_json(const Args &a) {
   std::set<std::string> seen;
   for (const ScanGroup &g : scan.groups) {
     if (!seen.insert(upper(g.name)).second)
-      return fail(kExitData, "group " + g.name + " is named twice; the interface reaches only the first");
+      return fail(kExitData,
+                  "group " + g.name + " is named twice; the interface reaches only the first");
     Json o = Json::object();
     o.add("name", Json::of(g.name));
     Json &components = o.add("components", Json::array());
@@ -242,7 +242,8 @@ int export_json(const Args &a) {
       for (const Field &f : kFields) {
         char *text = nullptr;
         char *err = nullptr;
-        const std::int32_t code = f.get(m.h, g.name.c_str(), r.values[0].text.c_str(), n, &text, &err);
+        const std::int32_t code =
+            f.get(m.h, g.name.c_str(), r.values[0].text.c_str(), n, &text, &err);
         const bool present = code == 0;
         if (!present && !(f.type == 'n' && code == DADOZ_COMPONENT_NOT_FOUND)) {
           ekdxfm(text);
@@ -250,9 +251,12 @@ int export_json(const Args &a) {
         }
         ekdxfm(err);
         const std::string v = take(text);
-        if (f.type == 'n') c.add(f.word, number_json(v, present));
-        else if (f.type == 'b') c.add(f.word, Json::of(v == "TRUE"));
-        else c.add(f.word, Json::of(v));
+        if (f.type == 'n')
+          c.add(f.word, number_json(v, present));
+        else if (f.type == 'b')
+          c.add(f.word, Json::of(v == "TRUE"));
+        else
+          c.add(f.word, Json::of(v));
       }
       const std::vector<ScanValue> &v = r.values;
       const bool full = v.size() >= 13;
@@ -274,7 +278,9 @@ int export_json(const Args &a) {
   return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
 }
 
-bool quotable(const std::string &s) { return s.find_first_of("\"\n\r") == std::string::npos; }
+bool quotable(const std::string &s) {
+  return s.find_first_of("\"\n\r") == std::string::npos;
+}
 
 int import_json(const Args &a) {
   const std::string &json_path = a.pos[0];
@@ -317,8 +323,9 @@ int import_json(const Args &a) {
       if (!ok) return fail(kExitData, json_path + ": group " + name + ": " + error);
       for (const std::string *x : {&t[0], &t[1], &t[2], &s[0], &s[1], &s[2]}) {
         if (!quotable(*x))
-          return fail(kExitData, json_path + ": group " + name +
-                                     ": a text holding a double quote or a line end cannot be written");
+          return fail(kExitData,
+                      json_path + ": group " + name +
+                          ": a text holding a double quote or a line end cannot be written");
       }
       seed += "  \"" + t[0] + "\" \"" + t[1] + "\" \"" + t[2] + "\" " + n[0];
       for (bool b : f) seed += b ? " true" : " false";
@@ -346,7 +353,8 @@ int import_json(const Args &a) {
     // marks the map changed, so that the save writes the table.
     for (const Wanted &w : wanted) {
       char *err = nullptr;
-      std::int32_t code = ekdxmss(m.h, w.group.c_str(), w.subgroup.c_str(), w.n, w.source.c_str(), &err);
+      std::int32_t code =
+          ekdxmss(m.h, w.group.c_str(), w.subgroup.c_str(), w.n, w.source.c_str(), &err);
       if (code == 0)
         code = ekdxmsd(m.h, w.group.c_str(), w.subgroup.c_str(), w.n, w.destination.c_str(), &err);
       if (code != 0) {
@@ -364,7 +372,9 @@ int import_json(const Args &a) {
   return kExitOk;
 }
 
-int check(const Args &a) { return check_records(a, "map"); }
+int check(const Args &a) {
+  return check_records(a, "map");
+}
 
 }  // namespace
 

@@ -23,10 +23,10 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"number", "i", ekdxpgi, ekdxpsi, 'n'},       {"parent", "p", ekdxpgp, ekdxpsp, 'a'},
-    {"filename", "f", ekdxpgf, ekdxpsf, 's'},     {"version", "v", ekdxpgv, ekdxpsv, 's'},
-    {"label", "b", ekdxpgb, ekdxpsb, 's'},        {"location", "l", ekdxpgl, ekdxpsl, 's'},
-    {"size", "s", ekdxpgs, ekdxpss, 'n'},         {"visible", "vs", ekdxpgvs, ekdxpsvs, 'b'},
+    {"number", "i", ekdxpgi, ekdxpsi, 'n'},      {"parent", "p", ekdxpgp, ekdxpsp, 'a'},
+    {"filename", "f", ekdxpgf, ekdxpsf, 's'},    {"version", "v", ekdxpgv, ekdxpsv, 's'},
+    {"label", "b", ekdxpgb, ekdxpsb, 's'},       {"location", "l", ekdxpgl, ekdxpsl, 's'},
+    {"size", "s", ekdxpgs, ekdxpss, 'n'},        {"visible", "vs", ekdxpgvs, ekdxpsvs, 'b'},
     {"selected", "sl", ekdxpgsl, ekdxpssl, 'b'}, {"open", "st", ekdxpgst, ekdxpsst, 'b'},
     {"description", "c", ekdxpgc, ekdxpsc, 's'},
 };
@@ -95,8 +95,8 @@ int show(const Args &a) {
   std::vector<std::pair<std::string, std::string>> parents;
   for (const std::string &n : list) {
     std::vector<std::string> row;
-    for (const char *w : {"number", "name", "parent", "version", "size", "visible", "selected",
-                          "open", "label"}) {
+    for (const char *w :
+         {"number", "name", "parent", "version", "size", "visible", "selected", "open", "label"}) {
       if (std::string(w) == "name") {
         row.push_back(n);
         continue;
@@ -153,7 +153,8 @@ int show(const Args &a) {
 int get(const Args &a) {
   if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + products_usage());
   const Field *f = field_named(a.pos[2]);
-  if (f == nullptr) return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
+  if (f == nullptr)
+    return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
@@ -171,7 +172,8 @@ int get(const Args &a) {
 int set(const Args &a) {
   if (a.pos.size() != 4) return fail(kExitUsage, std::string("usage: ") + products_usage());
   const Field *f = field_named(a.pos[2]);
-  if (f == nullptr) return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
+  if (f == nullptr)
+    return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
@@ -191,10 +193,9 @@ int insert(const Args &a) {
   if (!load(a.pos[0], &p, &rc)) return rc;
   char *err = nullptr;
   const std::string &name = a.pos[1];
-  std::int32_t code =
-      ekdxpi(p.h, name.c_str(), a.opt("number").c_str(), a.opt("filename").c_str(),
-             a.opt("version").c_str(), a.opt("label").c_str(), a.opt("location").c_str(),
-             a.opt("size", "0").c_str(), &err);
+  std::int32_t code = ekdxpi(p.h, name.c_str(), a.opt("number").c_str(), a.opt("filename").c_str(),
+                             a.opt("version").c_str(), a.opt("label").c_str(),
+                             a.opt("location").c_str(), a.opt("size", "0").c_str(), &err);
   if (code != 0) return library_failure("cannot insert " + name, code, err);
   // The fields ekdxpi does not take.
   for (const char *w : {"parent", "description", "visible", "selected", "open"}) {
@@ -223,8 +224,8 @@ int export_json(const Args &a) {
   const ScanResult scan = scan_file(path, "products", 0);
   if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
   if (scan.stopped) {
-    return fail(kExitNotWhole, path + " is not wholly readable (line " +
-                                   std::to_string(scan.line) + "); see dadoz check");
+    return fail(kExitNotWhole, path + " is not wholly readable (line " + std::to_string(scan.line) +
+                                   "); see dadoz check");
   }
   Handle p;
   int rc = kExitOk;
@@ -236,8 +237,8 @@ int export_json(const Args &a) {
   for (const ScanRecord &r : scan.records) {
     const std::string &name = r.values[1].text;
     if (!names.insert(upper(name)).second) {
-      return fail(kExitData, "product " + name +
-                                 " is named twice; the interface reaches only the last one");
+      return fail(kExitData,
+                  "product " + name + " is named twice; the interface reaches only the last one");
     }
     Json o = Json::object();
     o.add("name", Json::of(name));
@@ -269,7 +270,9 @@ int export_json(const Args &a) {
 }
 
 // A text as a product file's string: no double quote or line end in it.
-bool quotable(const std::string &s) { return s.find_first_of("\"\n\r") == std::string::npos; }
+bool quotable(const std::string &s) {
+  return s.find_first_of("\"\n\r") == std::string::npos;
+}
 
 std::string doubled_percent(const std::string &s) {
   std::string out;
@@ -311,11 +314,15 @@ int import_json(const Args &a) {
               json_text(o, "volume", &volume, &error);
     for (int i = 0; ok && i < 4; ++i) ok = json_text(o, text_keys[i], &texts[i], &error);
     for (int i = 0; ok && i < 3; ++i) ok = json_bool(o, flag_keys[i], &flags[i], &error);
-    if (!ok) return fail(kExitData, json_path + ": product " + std::to_string(wanted.size() + 1) + ": " + error);
-    for (const std::string *s : {&texts[0], &texts[1], &texts[2], &texts[3], &description, &volume}) {
+    if (!ok)
+      return fail(kExitData,
+                  json_path + ": product " + std::to_string(wanted.size() + 1) + ": " + error);
+    for (const std::string *s :
+         {&texts[0], &texts[1], &texts[2], &texts[3], &description, &volume}) {
       if (!quotable(*s))
-        return fail(kExitData, json_path + ": product " + name +
-                                   ": a text holding a double quote or a line end cannot be written");
+        return fail(kExitData,
+                    json_path + ": product " + name +
+                        ": a text holding a double quote or a line end cannot be written");
     }
     seed += number + " " + name + " " + parent;
     for (const std::string &t : texts) seed += " \"" + t + "\"";
@@ -361,7 +368,9 @@ int import_json(const Args &a) {
   return rc;
 }
 
-int check(const Args &a) { return check_records(a, "products"); }
+int check(const Args &a) {
+  return check_records(a, "products");
+}
 
 }  // namespace
 

@@ -26,14 +26,22 @@ enum class Want { number, name, string, boolean, flag, compress, list, optional_
 
 const char *want_text(Want w) {
   switch (w) {
-    case Want::number: return "a number";
-    case Want::name: return "a name";
-    case Want::string: return "a string";
-    case Want::boolean: return "true or false";
-    case Want::flag: return "true or false (or a string holding one of them)";
-    case Want::compress: return "true, false or never";
-    case Want::list: return "a list [name, ...]";
-    case Want::optional_boolean: return "true or false";
+    case Want::number:
+      return "a number";
+    case Want::name:
+      return "a name";
+    case Want::string:
+      return "a string";
+    case Want::boolean:
+      return "true or false";
+    case Want::flag:
+      return "true or false (or a string holding one of them)";
+    case Want::compress:
+      return "true, false or never";
+    case Want::list:
+      return "a list [name, ...]";
+    case Want::optional_boolean:
+      return "true or false";
   }
   return "";
 }
@@ -52,12 +60,12 @@ struct Walker {
   }
 
   static const char *punct_text(std::uintptr_t p) {
-    static const char *const texts[] = {"[", "]", "{", "}", "(",  ")",    ":",     "=",
+    static const char *const texts[] = {"[", "]", "{", "}",  "(",    ")",     ":",   "=",
                                         ",", ";", ".", "if", "else", "while", "mark"};
     return p < sizeof texts / sizeof texts[0] ? texts[p] : "?";
   }
   static const char *operator_text(std::uintptr_t p) {
-    static const char *const texts[] = {"+", "-", "*",  "/",  "==", "!=", "<",
+    static const char *const texts[] = {"+", "-",  "*",  "/",  "==", "!=", "<",
                                         ">", "&&", "||", "^^", "&",  "|",  "^"};
     return p < sizeof texts / sizeof texts[0] ? texts[p] : "?";
   }
@@ -67,22 +75,33 @@ struct Walker {
     const TokenKind k = static_cast<TokenKind>(dadoz::token_kind(cx, t));
     Value v = dadoz::unbox(t);
     switch (k) {
-      case TokenKind::End: return "the end of the file";
-      case TokenKind::Error: return "a character that starts no token";
-      case TokenKind::TooLong: return "a token longer than 2048 characters";
-      case TokenKind::BadNumber: return "a number too large for 32 bits";
-      case TokenKind::PushBackFailed: return "an unreadable token";
+      case TokenKind::End:
+        return "the end of the file";
+      case TokenKind::Error:
+        return "a character that starts no token";
+      case TokenKind::TooLong:
+        return "a token longer than 2048 characters";
+      case TokenKind::BadNumber:
+        return "a number too large for 32 bits";
+      case TokenKind::PushBackFailed:
+        return "an unreadable token";
       case TokenKind::Punctuation:
         return std::string("\"") + punct_text(reinterpret_cast<std::uintptr_t>(v)) + "\"";
       case TokenKind::Operator:
         return std::string("\"") + operator_text(reinterpret_cast<std::uintptr_t>(v)) + "\"";
-      case TokenKind::Boolean: return v != nullptr ? "true" : "false";
-      case TokenKind::QuotedSymbol: return "a quoted symbol";
-      case TokenKind::Number: return "the number " + text_of(t);
+      case TokenKind::Boolean:
+        return v != nullptr ? "true" : "false";
+      case TokenKind::QuotedSymbol:
+        return "a quoted symbol";
+      case TokenKind::Number:
+        return "the number " + text_of(t);
       case TokenKind::String:
-      case TokenKind::StringWithPercent: return "the string \"" + text_of(t) + "\"";
-      case TokenKind::Name: return "the name " + text_of(t);
-      default: return "nothing (out of memory)";
+      case TokenKind::StringWithPercent:
+        return "the string \"" + text_of(t) + "\"";
+      case TokenKind::Name:
+        return "the name " + text_of(t);
+      default:
+        return "nothing (out of memory)";
     }
   }
 
@@ -103,7 +122,9 @@ struct Walker {
   }
 
   TokenKind kind(Value t) { return static_cast<TokenKind>(dadoz::token_kind(cx, t)); }
-  bool is_string(TokenKind k) { return k == TokenKind::String || k == TokenKind::StringWithPercent; }
+  bool is_string(TokenKind k) {
+    return k == TokenKind::String || k == TokenKind::StringWithPercent;
+  }
 };
 
 // A flag written as a string: its text once "%%" is read as "%" must be
@@ -150,11 +171,11 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
               Want::string, Want::string, Want::number, Want::flag,   Want::flag,
               Want::flag,   Want::string, Want::string};
   } else if (kind == "registry") {
-    layout = {Want::number, Want::name, Want::name, Want::string, Want::string, Want::string,
-              Want::number, Want::string, Want::list, Want::string, Want::boolean,
-              Want::optional_boolean};
+    layout = {Want::number, Want::name,   Want::name,    Want::string,
+              Want::string, Want::string, Want::number,  Want::string,
+              Want::list,   Want::string, Want::boolean, Want::optional_boolean};
   } else {
-    layout = {Want::string, Want::string, Want::string, Want::number, Want::boolean,
+    layout = {Want::string,  Want::string,   Want::string, Want::number, Want::boolean,
               Want::boolean, Want::compress, Want::number, Want::number};
     if (platform == 912 || platform == 615 || platform == 176) {
       layout.insert(layout.end(), {Want::number, Want::string, Want::string, Want::string});
@@ -189,8 +210,10 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
       if (!w.is_string(k) || group.empty()) {
         stop(t, group.empty() ? Want::name : Want::string, r.records.size() + 1,
              dadoz::token_stream_token_line(w.stream));
-        if (group.empty()) r.expected = "a group's name";
-        else r.expected = "a group's name or a component's subgroup string";
+        if (group.empty())
+          r.expected = "a group's name";
+        else
+          r.expected = "a group's name or a component's subgroup string";
         return r;
       }
     }
@@ -208,11 +231,23 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
       v.line = dadoz::token_stream_token_line(w.stream);
       bool fits = false;
       switch (want) {
-        case Want::number: fits = k == TokenKind::Number; v.kind = 'n'; break;
-        case Want::name: fits = k == TokenKind::Name; v.kind = 'a'; break;
-        case Want::string: fits = w.is_string(k); v.kind = 's'; break;
+        case Want::number:
+          fits = k == TokenKind::Number;
+          v.kind = 'n';
+          break;
+        case Want::name:
+          fits = k == TokenKind::Name;
+          v.kind = 'a';
+          break;
+        case Want::string:
+          fits = w.is_string(k);
+          v.kind = 's';
+          break;
         case Want::boolean:
-        case Want::optional_boolean: fits = k == TokenKind::Boolean; v.kind = 'b'; break;
+        case Want::optional_boolean:
+          fits = k == TokenKind::Boolean;
+          v.kind = 'b';
+          break;
         case Want::flag: {
           bool b = false;
           fits = k == TokenKind::Boolean || (w.is_string(k) && flag_text(w.text_of(t), &b));

@@ -14,15 +14,15 @@
 namespace dadoz_cli {
 
 struct ScanValue {
-  char kind = 0;  // 'n' number, 'a' name, 's' string, 'b' boolean, 'l' list
+  char kind = 0;                  // 'n' number, 'a' name, 's' string, 'b' boolean, 'l' list
   std::string text;               // the value as held (strings without quotes)
   std::vector<std::string> list;  // a reference list's names
   std::uint32_t line = 0;
 };
 
 struct ScanRecord {
-  std::uint32_t line = 0;    // where its first token starts
-  std::string group;         // maps: the group it belongs to
+  std::uint32_t line = 0;  // where its first token starts
+  std::string group;       // maps: the group it belongs to
   std::vector<ScanValue> values;
 };
 
@@ -32,12 +32,12 @@ struct ScanGroup {
 };
 
 struct ScanResult {
-  bool opened = false;       // false: the file could not be read at all
-  bool stopped = false;      // a record does not fit
-  std::uint32_t line = 0;    // where the misfit token starts
-  std::string token;         // the misfit token, as a person would read it
-  std::string expected;      // what the layout wanted there
-  std::size_t record = 0;    // number of the record that does not fit, from 1
+  bool opened = false;     // false: the file could not be read at all
+  bool stopped = false;    // a record does not fit
+  std::uint32_t line = 0;  // where the misfit token starts
+  std::string token;       // the misfit token, as a person would read it
+  std::string expected;    // what the layout wanted there
+  std::size_t record = 0;  // number of the record that does not fit, from 1
   std::uint32_t record_line = 0;
   std::vector<ScanRecord> records;
   std::vector<ScanGroup> groups;  // maps
