@@ -112,8 +112,16 @@ int show(const Args &a) {
     parents.emplace_back(n, row[2]);
     rows.push_back(row);
   }
-  std::cout << a.pos[0] << ": " << list.size() << " product" << (list.size() == 1 ? "" : "s")
-            << "\n\n";
+  std::cout << a.pos[0] << ": " << list.size() << " product" << (list.size() == 1 ? "" : "s");
+  // The listing leaves out the products whose names end in "instver".
+  const ScanResult scan = scan_file(a.pos[0], "products", 0);
+  std::size_t hidden = 0;
+  for (std::size_t i = 0; i < scan.records.size(); ++i) {
+    const std::string &n = scan.records[i].values[1].text;
+    if (n.size() >= 7 && upper(n.substr(n.size() - 7)) == "INSTVER") ++hidden;
+  }
+  if (hidden != 0) std::cout << " (and " << hidden << " named ...instver, not listed)";
+  std::cout << "\n\n";
   print_table(rows);
   // The tree: every product under its parent; products whose parent is not
   // in the file hang from that parent's name.
