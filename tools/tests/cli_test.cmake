@@ -41,6 +41,13 @@ function(dadoz_expect code)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
+# Windows builds (run under an emulator) write text files with CR LF line
+# ends; there the files are compared line by line.
+set(eol)
+if(EMULATOR)
+  set(eol --ignore-eol)
+endif()
+
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(samples suite.prd suite.map releases.ini overlays.ini VEZIDIZ/HOME.RGS)
@@ -55,7 +62,7 @@ if(CASE STREQUAL "roundtrip")
   foreach(s IN LISTS samples)
     dadoz_expect(0 export ${WORK}/${s} --json -o ${WORK}/${s}.json)
     dadoz_expect(0 import ${WORK}/${s}.json ${WORK}/again/${s})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAMPLES}/${s} ${WORK}/again/${s}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${eol} ${SAMPLES}/${s} ${WORK}/again/${s}
                     RESULT_VARIABLE same)
     expect("same EQUAL 0" "${s}: export and import do not give the same file")
     dadoz_expect(0 export ${WORK}/again/${s} --json -o ${WORK}/again/${s}.json)
@@ -73,7 +80,7 @@ if(CASE STREQUAL "roundtrip")
   dadoz_expect(4 import ${WORK}/bad.json ${WORK}/suite.prd)
   file(WRITE ${WORK}/bad.json "{\"kind\": \"products\", \"products\": [")
   dadoz_expect(4 import ${WORK}/bad.json ${WORK}/suite.prd)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAMPLES}/suite.prd ${WORK}/suite.prd
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${eol} ${SAMPLES}/suite.prd ${WORK}/suite.prd
                   RESULT_VARIABLE same)
   expect("same EQUAL 0" "a refused import changed the target")
   # Texts survive as bytes: a byte above 0x7F goes out as \u00XX and back.
@@ -250,7 +257,7 @@ if(CASE STREQUAL "errors")
   expect("NOT at EQUAL -1" "a duplicate registry insert gave: ${err}")
   # Nothing was changed by the failures.
   foreach(s IN LISTS samples)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAMPLES}/${s} ${WORK}/${s}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${eol} ${SAMPLES}/${s} ${WORK}/${s}
                     RESULT_VARIABLE same)
     expect("same EQUAL 0" "${s} changed by a failing command")
   endforeach()
