@@ -112,10 +112,12 @@ class RegistryFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(ekdxin(), DADOZ_OK);
+    // A short directory name: a registry path has at most 99 characters.
+    static unsigned serial = 0;
     dir_ = fs::temp_directory_path() /
-           ("dadoz_registry_" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("dzr" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000) +
+            "_" + std::to_string(serial++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy(fs::path(DADOZ_TEST_DATA) / "registry" / "home", dir_, fs::copy_options::recursive);
