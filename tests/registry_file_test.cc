@@ -112,10 +112,12 @@ class RegistryFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(ekdxin(), DADOZ_OK);
+    // A short directory name: a registry path has at most 99 characters.
+    static unsigned serial = 0;
     dir_ = fs::temp_directory_path() /
-           ("dadoz_registry_" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("dzr" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000) +
+            "_" + std::to_string(serial++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy(fs::path(DADOZ_TEST_DATA) / "registry" / "home", dir_, fs::copy_options::recursive);
@@ -696,6 +698,40 @@ TEST_F(RegistryFileTest, DeletingAnEntryRemovesItFromEveryReferenceList) {
   for (const char *gone : {"[Setup", ",Setup", "[Alpha", ",Alpha"}) {
     EXPECT_EQ(text.find(gone), std::string::npos) << gone;
   }
+  ekdxrr(handle);
+}
+
+TEST_F(RegistryFileTest, TheCountNeverWraps) {
+  // Inserting: the 65536th entry is refused.
+  ekdx_registry *handle = load("FULL");
+  char *err = nullptr;
+  std::string file_text;
+  for (int i = 0; i < 65535; ++i) {
+    const std::string name = "e" + std::to_string(i);
+    ASSERT_EQ(ekdxri(handle, name.c_str(), "1", "root", "f", "v", "b", "1", "01/01/96 01:00:00 AM",
+                     "0", &err),
+              DADOZ_OK);
+    file_text +=
+        "1 " + name + " root \"f\" \"v\" \"b\" 1 \"01/01/96 01:00:00 AM\" [e0] \"\" true\n";
+  }
+  EXPECT_EQ(ekdxri(handle, "one_more", "1", "root", "f", "v", "b", "1", "01/01/96 01:00:00 AM", "0",
+                   &err),
+            DADOZ_NOMEM);
+  EXPECT_EQ(take(err), message_text(DADOZ_MSG_NOMEM));
+  EXPECT_EQ(names(handle).size(), 65535u);
+  ekdxrr(handle);
+
+  // Loading: reading stops after 65535 entries, and the handle is not saved
+  // over the rest. Deleting the entry all others refer to reaches them all.
+  file_text += "2 last root \"f\" \"v\" \"b\" 1 \"01/01/96 01:00:00 AM\" [] \"\" true\n";
+  write_file(main_file(), file_text);
+  handle = load();
+  EXPECT_EQ(get(ekdxrgi, handle, "E65534"), "1");
+  EXPECT_EQ(get(ekdxrgi, handle, "last"), "<null>");
+  EXPECT_EQ(references(handle, "e65534"), Names{"e0"});
+  ASSERT_EQ(ekdxrd(handle, "e0", &err), DADOZ_OK);
+  EXPECT_EQ(references(handle, "e65534"), Names{});
+  EXPECT_EQ(ekdxrs(handle), DADOZ_PARTIAL_LOAD);
   ekdxrr(handle);
 }
 
