@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstring>
@@ -26,6 +29,13 @@ namespace {
 using testing::parts_of;
 using testing::read_file;
 using testing::Runtime;
+
+// The line end the writer's newline becomes on this system.
+#ifdef _WIN32
+const char kLineEnd[] = "\r\n";
+#else
+const char kLineEnd[] = "\n";
+#endif
 using testing::TempDir;
 using testing::write_file;
 
@@ -110,7 +120,7 @@ TEST_F(WriterTest, PrimitivesAndPadding) {
   EXPECT_EQ(output_close(out, true), 0);
   EXPECT_EQ(read_file(dir_.file("t.txt")),
             "  0 4294967295|\"twelve chars\"|      |twelve chars  |Setup  |true  false|  ab  cd" +
-                std::string(200, ' ') + "\n");
+                std::string(200, ' ') + kLineEnd);
   // Atoms given as the token of a name (kind in their header) write the same.
   EXPECT_EQ(width_of_atom(cx, give_token_kind(cx, TokenKind::Name, atom, false)), 5);
   number_release(cx, zero);
@@ -159,6 +169,7 @@ std::vector<std::string> others(const std::string &dir, const std::string &keep)
   return names;
 }
 
+#ifndef _WIN32  // permission bits, fork and descriptors are POSIX
 TEST_F(WriterTest, CommitReplacesAndKeepsPermissions) {
   const std::string path = dir_.file("keep.map");
   write_file(path, "old contents\n");
@@ -175,6 +186,7 @@ TEST_F(WriterTest, CommitReplacesAndKeepsPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_TRUE(others(dir_.path(), "keep.map").empty());
 }
+#endif
 
 TEST_F(WriterTest, NoCommitLeavesTheOldFile) {
   const std::string path = dir_.file("old.prd");
@@ -227,6 +239,7 @@ TEST_F(WriterTest, FailedCommitLeavesTheOldFileWhole) {
   }
 }
 
+#ifndef _WIN32  // permission bits, fork and descriptors are POSIX
 TEST_F(WriterTest, FileSizeLimitInAChild) {
   const std::string path = dir_.file("big.map");
   const std::string old = "old contents that must survive\n";
@@ -253,6 +266,7 @@ TEST_F(WriterTest, FileSizeLimitInAChild) {
   EXPECT_EQ(read_file(path), old);
   EXPECT_TRUE(others(dir_.path(), "big.map").empty());
 }
+#endif
 
 TEST_F(WriterTest, NewFileAndUnwritableTarget) {
   OutputFile *out = open("fresh.prd");
@@ -266,6 +280,7 @@ TEST_F(WriterTest, NewFileAndUnwritableTarget) {
   EXPECT_EQ(none, nullptr);
 }
 
+#ifndef _WIN32  // permission bits, fork and descriptors are POSIX
 TEST_F(WriterTest, StandardOutputIsNeverClosed) {
   OutputFile *out = nullptr;
   ASSERT_EQ(output_open(PathParts{}, &out), 0);
@@ -275,6 +290,7 @@ TEST_F(WriterTest, StandardOutputIsNeverClosed) {
   EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1);
   EXPECT_NE(std::fputs("", stdout), EOF);
 }
+#endif
 
 TEST_F(WriterTest, OutOfMemoryOpensNothing) {
   for (std::uint64_t n = 1; n < 40; ++n) {

@@ -5,6 +5,7 @@
 #include "dadoz.h"
 #include "frame/boundary.h"
 #include "frame/message_context.h"
+#include "platform/profile.h"
 #include "runtime/context.h"
 
 namespace dadoz {
@@ -72,6 +73,8 @@ void shutdown() {
   g_state.messages = nullptr;
   context_release(g_state.context);
   g_state.context = nullptr;
+  // The parses of profile and registry files are kept only while set up.
+  profile_cache_clear();
   g_state.setup_count = 0;
 }
 
