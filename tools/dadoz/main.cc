@@ -5,6 +5,7 @@
 // message files as such).
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -291,6 +292,13 @@ int run(int argc, char **argv) {
   }
 
   if (a.pos.empty()) return fail(kExitUsage, "a FILE is needed; see dadoz " + c + " --help");
+  // The library creates a missing product, map or registry file when it loads
+  // it; only insert may make a new file.
+  if (c != "insert") {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(a.pos[0], ec))
+      return fail(kExitData, "no file " + a.pos[0]);
+  }
   std::string kind = a.kind.empty() ? kind_of(a.pos[0]) : a.kind;
   if (kind.empty())
     return fail(kExitUsage, "cannot tell the kind of " + a.pos[0] + "; give --kind");

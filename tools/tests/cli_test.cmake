@@ -241,6 +241,11 @@ if(CASE STREQUAL "errors")
   dadoz_expect(1 get ${WORK}/releases.ini NONE version)
   string(FIND "${err}" "(code 1020)" at)
   expect("NOT at EQUAL -1" "a missing release gave: ${err}")
+  # A missing file is not made by looking at it; insert makes a new one.
+  dadoz_expect(4 show ${WORK}/nosuch.prd)
+  expect("NOT EXISTS ${WORK}/nosuch.prd" "show made the missing file")
+  dadoz_expect(0 insert ${WORK}/new.prd first --number 1 --size 10)
+  dadoz_expect(0 check ${WORK}/new.prd)
   # Usage errors.
   dadoz_expect(2 frobnicate ${WORK}/suite.prd)
   dadoz_expect(2 get ${WORK}/suite.prd editor)
