@@ -146,9 +146,7 @@ bool file_unchanged(const char *path, const FileFingerprint &recorded) noexcept 
     std::intptr_t handle = os_file::kNoHandle;
     if (os_file::open_read(native_path(path), &handle) != 0) return false;
     FileFingerprint now;
-    bool same = os_file::stat_handle(handle, &now) == 0 && now.mtime_sec == recorded.mtime_sec &&
-                now.mtime_nsec == recorded.mtime_nsec && now.size == recorded.size &&
-                now.device == recorded.device && now.inode == recorded.inode;
+    bool same = os_file::stat_handle(handle, &now) == 0 && fingerprint_same_state(now, recorded);
     if (same && recorded.hashed) {
       std::uint64_t hash = 0;
       same = hash_handle(handle, &hash) == 0 && hash == recorded.content_hash;

@@ -63,6 +63,13 @@ std::int32_t file_fingerprint(const char *path, FileFingerprint *out) noexcept;
 // valid, or the file is missing, unreadable or different.
 bool file_unchanged(const char *path, const FileFingerprint &recorded) noexcept;
 
+// True when two fingerprints give the same modification time, size and
+// identity (the hash is not compared).
+inline bool fingerprint_same_state(const FileFingerprint &a, const FileFingerprint &b) noexcept {
+  return a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec && a.size == b.size &&
+         a.device == b.device && a.inode == b.inode;
+}
+
 // The 64-bit hash used for the contents (fast, not cryptographic). Feed the
 // raw bytes of the file in any number of pieces.
 class ContentHash {
