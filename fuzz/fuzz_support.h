@@ -2,7 +2,10 @@
 // and taking the texts and arrays the library hands out (freeing them).
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +14,12 @@
 #include "dadoz.h"
 
 namespace fuzz {
+
+// A path in the temporary directory of this process's own (fuzzers of other
+// builds may run at the same time): `stem`, the process id, `suffix`.
+inline std::filesystem::path scratch_path(const std::string &stem, const std::string &suffix = "") {
+  return std::filesystem::temp_directory_path() / (stem + std::to_string(getpid()) + suffix);
+}
 
 inline void put(const std::string &file, const uint8_t *data, size_t size) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

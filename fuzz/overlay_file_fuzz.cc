@@ -1,11 +1,8 @@
 // Fuzzes the overlay-file reader and writer: any input loads without harm,
 // and whatever a save writes loads back to the same overlays and saves again
 // to the same text.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +12,7 @@
 namespace {
 
 std::string scratch_file() {
-  static const std::string name =
-      (std::filesystem::temp_directory_path() / ("dadoz-overlay-fuzz-" + std::to_string(getpid())))
-          .string();
+  static const std::string name = fuzz::scratch_path("dadoz-overlay-fuzz-").string();
   return name;
 }
 

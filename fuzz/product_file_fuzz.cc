@@ -40,8 +40,7 @@ std::vector<std::string> fields_of(ekdx_product *handle, const std::vector<std::
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool set_up = ekdxin() == 0;
   if (!set_up) return 0;
-  static const fs::path path =
-      fs::temp_directory_path() / ("dadoz_product_fuzz_" + std::to_string(std::rand()) + ".prd");
+  static const fs::path path = fuzz::scratch_path("dadoz_product_fuzz_", ".prd");
   fuzz::put(path.string(), data, size);
   const std::string windows = fuzz::windows_form(path.string());
 

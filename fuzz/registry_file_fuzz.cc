@@ -49,8 +49,7 @@ std::vector<std::string> fields_of(ekdx_registry *handle, const std::vector<std:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool set_up = ekdxin() == 0;
   if (!set_up) return 0;
-  static const fs::path dir =
-      fs::temp_directory_path() / ("dadoz_registry_fuzz_" + std::to_string(std::rand()));
+  static const fs::path dir = fuzz::scratch_path("dadoz_registry_fuzz_");
   fs::create_directories(dir / "VEZIDIZ");
   fuzz::put((dir / "VEZIDIZ" / "FUZZ.RGS").string(), data, size);
   const std::string windows = fuzz::windows_form(dir.string());

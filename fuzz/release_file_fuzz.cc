@@ -1,12 +1,9 @@
 // Fuzzes the release-file reader and writer: any input loads or is refused
 // without harm, and whatever a save writes loads back to the same releases
 // and packages and saves again to the same text.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,9 +13,7 @@
 namespace {
 
 std::string scratch_file() {
-  static const std::string name =
-      (std::filesystem::temp_directory_path() / ("dadoz-release-fuzz-" + std::to_string(getpid())))
-          .string();
+  static const std::string name = fuzz::scratch_path("dadoz-release-fuzz-").string();
   return name;
 }
 
