@@ -63,6 +63,12 @@ std::int32_t file_fingerprint(const char *path, FileFingerprint *out) noexcept;
 // valid, or the file is missing, unreadable or different.
 bool file_unchanged(const char *path, const FileFingerprint &recorded) noexcept;
 
+// The same as a code: 0 with *same telling whether the file still has the
+// recorded fingerprint; or, when that could not be told, the file-error code
+// of what failed (5 when memory ran out, 29 when the contents could not be
+// read for the hash) with *same false.
+std::int32_t file_compare(const char *path, const FileFingerprint &recorded, bool *same) noexcept;
+
 // The 64-bit hash used for the contents (fast, not cryptographic). Feed the
 // raw bytes of the file in any number of pieces.
 class ContentHash {

@@ -1,0 +1,205 @@
+// The scenarios of the reliability harness: one call of every exported
+// function, on the sample files of reliability_harness.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dadoz.h"
+#include "frame/library.h"
+#include "reliability_harness.h"
+
+namespace dadoz::reliability {
+
+namespace scenarios {
+
+// The codes a save may give when memory runs out (the writer's 5, the
+// family's 1008) or a file operation fails (29; 1001 when the file's status
+// cannot be read).
+inline const std::set<std::int32_t> kSaveNomem = {5, DADOZ_NOMEM};
+inline const std::set<std::int32_t> kSaveIo = {DADOZ_IO, DADOZ_FILE_STATUS};
+
+inline void add_product_scenarios(std::vector<Scenario> &list) {
+  auto loaded = [](World &w) { w.load_product(); };
+  auto changed = [](World &w) {
+    w.load_product();
+    char *err = nullptr;
+    ekdxpsv(w.product, "Alpha", "2.11", &err);
+    ekdxfm(err);
+  };
+  const std::set<std::int32_t> nomem = {DADOZ_NOMEM};
+  list.push_back({"ekdxpl",
+                  nullptr,
+                  [](World &w) {
+                    w.product = ekdxpl(w.product_path.c_str(), &w.err);
+                    return w.product != nullptr ? DADOZ_OK : kNullHandle;
+                  },
+                  {kNullHandle},
+                  {kNullHandle}});
+  list.push_back({"ekdxpl_new_file",
+                  nullptr,
+                  [](World &w) {
+                    w.product = ekdxpl(w.new_product_path.c_str(), &w.err);
+                    return w.product != nullptr ? DADOZ_OK : kNullHandle;
+                  },
+                  {kNullHandle},
+                  {kNullHandle}});
+  list.push_back({"ekdxpln", loaded,
+                  [](World &w) { return ekdxpln(w.product, &w.names, &w.count, &w.err); }, nomem});
+  list.push_back({"ekdxpi", loaded,
+                  [](World &w) {
+                    return ekdxpi(w.product, "Gamma", "4", "gamma.exe", "1.0", "Gamma",
+                                  "c:/apps/gamma", "10", &w.err);
+                  },
+                  nomem});
+  list.push_back(
+      {"ekdxpd", loaded, [](World &w) { return ekdxpd(w.product, "Alpha", &w.err); }, nomem});
+  using Getter = std::int32_t (*)(ekdx_product *, const char *, char **, char **);
+  using Setter = std::int32_t (*)(ekdx_product *, const char *, const char *, char **);
+  struct Field {
+    const char *letters;
+    Getter get;
+    Setter set;
+    const char *text;
+  };
+  static const Field fields[] = {
+      {"i", ekdxpgi, ekdxpsi, "77"},        {"p", ekdxpgp, ekdxpsp, "Alpha"},
+      {"v", ekdxpgv, ekdxpsv, "3.0"},       {"s", ekdxpgs, ekdxpss, "4096"},
+      {"b", ekdxpgb, ekdxpsb, "New label"}, {"l", ekdxpgl, ekdxpsl, "c:/new"},
+      {"f", ekdxpgf, ekdxpsf, "new.exe"},   {"c", ekdxpgc, ekdxpsc, "A new description"},
+      {"vs", ekdxpgvs, ekdxpsvs, "TRUE"},   {"sl", ekdxpgsl, ekdxpssl, "true"},
+      {"st", ekdxpgst, ekdxpsst, "FALSE"}};
+  for (const Field &f : fields) {
+    Getter get = f.get;
+    Setter set = f.set;
+    const char *text = f.text;
+    list.push_back({std::string("ekdxpg") + f.letters, loaded,
+                    [get](World &w) { return get(w.product, "Setup", &w.out, &w.err); }, nomem});
+    list.push_back({std::string("ekdxps") + f.letters, loaded,
+                    [set, text](World &w) { return set(w.product, "Alpha", text, &w.err); },
+                    nomem});
+  }
+  list.push_back(
+      {"ekdxps", changed, [](World &w) { return ekdxps(w.product); }, kSaveNomem, kSaveIo});
+  list.push_back({"ekdxpr", loaded, [](World &w) {
+                    const std::int32_t code = ekdxpr(w.product);
+                    w.product = nullptr;
+                    return code;
+                  }});
+}
+
+inline void add_map_scenarios(std::vector<Scenario> &list) {
+  auto loaded = [](World &w) { w.load_map(); };
+  auto changed = [](World &w) {
+    w.load_map();
+    char *err = nullptr;
+    ekdxmss(w.map, "BASE", "exe", 2, "disk1/tool2.exe", &err);
+    ekdxfm(err);
+  };
+  const std::set<std::int32_t> nomem = {DADOZ_NOMEM};
+  list.push_back({"ekdxml",
+                  nullptr,
+                  [](World &w) {
+                    w.map = ekdxml(w.map_path.c_str(), &w.err, DADOZ_PLATFORM_NT);
+                    return w.map != nullptr ? DADOZ_OK : kNullHandle;
+                  },
+                  {kNullHandle},
+                  {kNullHandle}});
+  list.push_back({"ekdxml_new_file",
+                  nullptr,
+                  [](World &w) {
+                    w.map = ekdxml(w.new_map_path.c_str(), &w.err, DADOZ_PLATFORM_NT);
+                    return w.map != nullptr ? DADOZ_OK : kNullHandle;
+                  },
+                  {kNullHandle},
+                  {kNullHandle}});
+  list.push_back({"ekdxmgln", loaded,
+                  [](World &w) { return ekdxmgln(w.map, &w.names, &w.count, &w.err); }, nomem});
+  list.push_back({"ekdxmsgln", loaded,
+                  [](World &w) { return ekdxmsgln(w.map, "BASE", &w.names, &w.count, &w.err); },
+                  nomem});
+  list.push_back({"ekdxmgn", loaded,
+                  [](World &w) { return ekdxmgn(w.map, "base", "EXE", &w.count, &w.err); }, nomem});
+  list.push_back({"ekdxmi", loaded,
+                  [](World &w) {
+                    return ekdxmi(w.map, "BASE", "exe", &w.index, "disk1/new.exe", "c:/bin/new.exe",
+                                  "10", "1", "1", "0", "Sample", "New", "new.exe", nullptr,
+                                  nullptr);
+                  },
+                  nomem});
+  list.push_back({"ekdxmi_new_group", loaded,
+                  [](World &w) {
+                    return ekdxmi(w.map, "tools.grp", "bin", &w.index, "disk3/t.exe",
+                                  "c:/bin/t.exe", "10", "3", "3", "0", "", "", "", nullptr,
+                                  nullptr);
+                  },
+                  nomem});
+  list.push_back(
+      {"ekdxmd", loaded, [](World &w) { return ekdxmd(w.map, "BASE", "exe", 1, &w.err); }, nomem});
+  using Getter =
+      std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, char **, char **);
+  using Setter = std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t,
+                                  const char *, char **);
+  struct Field {
+    const char *letter;
+    Getter get;
+    Setter set;
+    const char *text;
+  };
+  static const Field fields[] = {
+      {"s", ekdxmgs, ekdxmss, "disk9/x.exe"}, {"d", ekdxmgd, ekdxmsd, "c:\\x\\x.exe"},
+      {"z", ekdxmgz, ekdxmsz, "99"},          {"i", ekdxmgi, ekdxmsi, "true"},
+      {"a", ekdxmga, ekdxmsa, "TRUE"},        {"p", ekdxmgp, ekdxmsp, "false"}};
+  for (const Field &f : fields) {
+    Getter get = f.get;
+    Setter set = f.set;
+    const char *text = f.text;
+    list.push_back({std::string("ekdxmg") + f.letter, loaded,
+                    [get](World &w) { return get(w.map, "BASE", "exe", 2, &w.out, &w.err); },
+                    nomem});
+    list.push_back({std::string("ekdxms") + f.letter, loaded,
+                    [set, text](World &w) { return set(w.map, "BASE", "exe", 2, text, &w.err); },
+                    nomem});
+  }
+  list.push_back({"ekdxms", changed, [](World &w) { return ekdxms(w.map); }, kSaveNomem, kSaveIo});
+  list.push_back({"ekdxmr", loaded, [](World &w) {
+                    const std::int32_t code = ekdxmr(w.map);
+                    w.map = nullptr;
+                    return code;
+                  }});
+}
+
+// The lifecycle: ekdxin from a library that is not set up, and the memory
+// hand-over.
+inline void add_lifecycle_scenarios(std::vector<Scenario> &list) {
+  list.push_back({"ekdxin",
+                  [](World &) {
+                    while (library_setup_count() != 0) ekdxds();
+                  },
+                  [](World &) { return ekdxin(); },
+                  {DADOZ_LIST_SHORT, DADOZ_NOMEM, DADOZ_IO},
+                  {DADOZ_IO, DADOZ_MESSAGE_FILE}});
+  list.push_back({"ekdxds", [](World &) { ekdxin(); }, [](World &) { return ekdxds(); }});
+  list.push_back({"ekdxgm",
+                  nullptr,
+                  [](World &w) {
+                    w.out = static_cast<char *>(ekdxgm(16));
+                    if (w.out == nullptr) return kNullHandle;
+                    w.out[0] = '\0';
+                    return DADOZ_OK;
+                  },
+                  {kNullHandle}});
+}
+
+}  // namespace scenarios
+
+inline std::vector<Scenario> all_scenarios() {
+  std::vector<Scenario> list;
+  scenarios::add_lifecycle_scenarios(list);
+  scenarios::add_product_scenarios(list);
+  scenarios::add_map_scenarios(list);
+  return list;
+}
+
+}  // namespace dadoz::reliability
