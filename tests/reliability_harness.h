@@ -200,7 +200,8 @@ inline std::string product_digest(ekdx_product *handle) {
   char **names = nullptr;
   std::uint16_t count = 0;
   char *err = nullptr;
-  text += std::to_string(ekdxpln(handle, &names, &count, &err)) + ":" + take(names, count) + "\n";
+  const std::int32_t listed = ekdxpln(handle, &names, &count, &err);
+  text += std::to_string(listed) + ":" + take(names, count) + "\n";
   ekdxfm(err);
   // The listing leaves out the "instver" products: ask for them by name.
   for (const char *name : {"Setup", "Alpha", "setupinstver", "Gamma"}) {

@@ -44,9 +44,14 @@ PathParts parts_of(const MapHandle *map) {
 std::string joined_path(const PathParts &parts) {
   char *joined = path_join(parts);
   if (joined == nullptr) throw std::bad_alloc();
-  std::string path(joined);
-  mem_free(joined);
-  return path;
+  try {
+    std::string path(joined);
+    mem_free(joined);
+    return path;
+  } catch (...) {
+    mem_free(joined);
+    throw;
+  }
 }
 
 bool is_keyword(const char *name) {
