@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/file_errors.h"
 #include "platform/native_path.h"
@@ -40,6 +42,34 @@ std::string temp_name_for(const std::string &target, const std::string &suffix) 
   return dir + "." + base + ".tmp" + suffix;
 }
 
+// Removes what saves of `target` that never finished left behind: files
+// named ".<base>.tmp" and six more characters beside it. A save killed
+// between creating its temporary and renaming it leaves one; the next save
+// removes them all before it makes its own, so they never pile up. (A save
+// of the same file running at the same moment in another process loses its
+// temporary and fails, leaving the file as it was; the change check refuses
+// one of two such saves anyway.) Best effort: whatever fails here leaves
+// the files for the next save.
+void remove_stale_temporaries(const std::string &target) noexcept {
+  try {
+    namespace fs = std::filesystem;
+    const std::string no_suffix = temp_name_for(target, "");
+    const fs::path pattern(no_suffix);
+    const std::string prefix = pattern.filename().string();
+    fs::path dir = pattern.parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+      }
+    }
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() {
@@ -65,6 +95,7 @@ std::int32_t AtomicFile::open(const char *target) noexcept {
     }
     buffer_ = static_cast<char *>(mem_alloc(kBufferSize));
     if (buffer_ == nullptr) return kFileNoMemory;
+    remove_stale_temporaries(target_);
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
       const std::string *fixed = file_testing::temp_suffix();
       temp_ = temp_name_for(target_, fixed ? *fixed : random_suffix());
