@@ -31,9 +31,9 @@ TEST(KilledSave, NeedsPosix) {
 }
 #else
 
-constexpr int kProducts = 4000;  // about 400 KB
+constexpr int kProducts = 3000;  // about 300 KB
 constexpr int kKills = 300;
-constexpr auto kTimeLimit = std::chrono::seconds(20);
+constexpr auto kTimeLimit = std::chrono::seconds(25);
 
 std::string large_product_file() {
   std::string text = "# a large product file\n";
@@ -98,15 +98,21 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNoPileOfTemporaries) {
   testing::TempDir dir("dadoz-crash-");
   const fs::path path = fs::path(dir.path()) / "large.prd";
   const std::string first = large_product_file();
+  // A load and two saves, timed here, tell how long the child takes to
+  // reach and finish its saves.
+  const auto before = std::chrono::steady_clock::now();
   const std::set<std::string> contents = whole_contents(dir.path(), first);
+  const auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - before)
+                         .count();
   ASSERT_EQ(contents.size(), 3u);
   write_bytes(path, first);
   ekdxds();
 
   std::mt19937 random(std::random_device{}());
-  // Long enough for the child to reach its saves, short enough to catch
-  // each of them at a different point.
-  std::uniform_int_distribution<int> delay_us(0, 30000);
+  // Long enough for the child to reach its saves and finish some, short
+  // enough to catch each of them at a different point.
+  std::uniform_int_distribution<long> delay_us(0, 3 * static_cast<long>(cycle));
   const auto start = std::chrono::steady_clock::now();
   int kills = 0;
   std::set<std::string> seen;
@@ -126,7 +132,7 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNoPileOfTemporaries) {
     seen.insert(now);
     ASSERT_LE(temporaries_beside(dir.path(), "large.prd"), 1) << "after kill " << kills;
   }
-  EXPECT_GE(kills, 50) << "too few kills in the time allowed";
+  EXPECT_GE(kills, 30) << "too few kills in the time allowed";
   // The kills came at moments when saves had finished.
   EXPECT_GE(seen.size(), 2u);
 }

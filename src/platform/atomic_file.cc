@@ -3,9 +3,18 @@
 #include "platform/atomic_file.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string>
+
+#ifdef DADOZ_WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/file_errors.h"
 #include "platform/native_path.h"
@@ -52,20 +61,41 @@ std::string temp_name_for(const std::string &target, const std::string &suffix) 
 // the files for the next save.
 void remove_stale_temporaries(const std::string &target) noexcept {
   try {
-    namespace fs = std::filesystem;
-    const std::string no_suffix = temp_name_for(target, "");
-    const fs::path pattern(no_suffix);
-    const std::string prefix = pattern.filename().string();
-    fs::path dir = pattern.parent_path();
-    if (dir.empty()) dir = ".";
-    std::error_code error;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-      const std::string name = it->path().filename().string();
-      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-        std::error_code ignored;
-        fs::remove(it->path(), ignored);
+    const std::string pattern = temp_name_for(target, "");
+    const std::size_t slash = pattern.find_last_of(os_file::kSeparator == '/' ? "/" : "\\/:");
+    const std::string dir =
+        slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    const std::string prefix = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    auto stale = [&](const char *name) {
+      return std::strlen(name) == prefix.size() + 6 &&
+             std::strncmp(name, prefix.c_str(), prefix.size()) == 0;
+    };
+#ifdef DADOZ_WIN32
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + prefix + "??????").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      if (stale(found.cFileName)) DeleteFileA((dir + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+#else
+    DIR *listing = opendir(dir.empty() ? "." : dir.c_str());
+    if (listing == nullptr) return;
+    while (const dirent *entry = readdir(listing)) {
+      struct stat info;
+      // Only plain files of this user: a link or anything else put in the
+      // way is left alone (and the exclusive create refuses it).
+      if (stale(entry->d_name) &&
+          fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+        try {
+          std::remove((dir + entry->d_name).c_str());
+        } catch (...) {
+        }
       }
     }
+    closedir(listing);
+#endif
   } catch (...) {
   }
 }
