@@ -33,7 +33,7 @@ TEST(KilledSave, NeedsPosix) {
 
 constexpr int kProducts = 3000;  // about 300 KB
 constexpr int kKills = 300;
-constexpr auto kTimeLimit = std::chrono::seconds(25);
+constexpr auto kTimeLimit = std::chrono::seconds(15);
 
 std::string large_product_file() {
   std::string text = "# a large product file\n";

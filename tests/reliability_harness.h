@@ -103,6 +103,19 @@ inline const char kMapFile[] =
     "HELP \"hlp\" \"disk2/guide.hlp\" \"c:\\help\\guide.hlp\" 2048 false true false 2 1 0 "
     "\"Sample\" \"Guide\" \"winhelp.exe\"\n";
 
+inline const char kReleaseFile[] =
+    "[General]\nFORMAT_VERSION=1.0.0.0.0\nRELEASE=R1,R2\n"
+    "[R1]\nDESCRIPTION=First release\nVERSION=1.0\nPART_NUMBER=A-100\nPACKAGES=P1,P2\n"
+    "[R2]\nDESCRIPTION=Second release\nVERSION=2.0\nPART_NUMBER=A-200\nPACKAGES=p2\n"
+    "[P1]\nNAME=Package one\nDESCRIPTION=The first package\nVERSION=1.1\nOS=NT\n"
+    "OS_VERSION=4.0\nMEDIA=CD\nLONG_NAME=Package number one\n"
+    "[P2]\nNAME=Package two\nVERSION=2.2\n";
+
+inline const char kOverlayFile[] =
+    "[Overlays]\nNames=Base,Extra\n"
+    "[Base]\nDescription=Base overlay\nProducts=P1,P2\n"
+    "[Extra]\nDescription=Extra overlay\nProducts=P3";
+
 // The library's path form of a native path.
 inline std::string library_path(const fs::path &path) {
   std::string text = path.string();
@@ -134,6 +147,8 @@ struct World {
   testing::TempDir dir{"dadoz-reliability-"};
   ekdx_product *product = nullptr;
   ekdx_map *map = nullptr;
+  ekdx_release *release_list = nullptr;
+  ekdx_overlay *overlay = nullptr;
 
   // Out parameters of the call under test.
   char *out = nullptr;
@@ -147,10 +162,14 @@ struct World {
   std::string map_path = path("setup.map");
   std::string new_product_path = path("new.prd");
   std::string new_map_path = path("new.map");
+  std::string release_path = path("setup.rel");
+  std::string overlay_path = path("setup.ovl");
 
   World() {
     write_bytes(file("setup.prd"), kProductFile);
     write_bytes(file("setup.map"), kMapFile);
+    write_bytes(file("setup.rel"), kReleaseFile);
+    write_bytes(file("setup.ovl"), kOverlayFile);
   }
   ~World() { release(); }
 
@@ -165,6 +184,16 @@ struct World {
   void load_map() {
     char *e = nullptr;
     map = ekdxml(map_path.c_str(), &e, DADOZ_PLATFORM_NT);
+    ekdxfm(e);
+  }
+  void load_release() {
+    char *e = nullptr;
+    release_list = ekdxll(release_path.c_str(), &e);
+    ekdxfm(e);
+  }
+  void load_overlay() {
+    char *e = nullptr;
+    overlay = ekdxol(overlay_path.c_str(), &e);
     ekdxfm(e);
   }
 
@@ -185,8 +214,12 @@ struct World {
     outputs();
     if (product != nullptr) ekdxpr(product);
     if (map != nullptr) ekdxmr(map);
+    if (release_list != nullptr) ekdxlr(release_list);
+    if (overlay != nullptr) ekdxor(overlay);
     product = nullptr;
     map = nullptr;
+    release_list = nullptr;
+    overlay = nullptr;
   }
 };
 
@@ -263,9 +296,72 @@ inline std::string map_digest(ekdx_map *map) {
   return text;
 }
 
-inline std::string digest(const World &world) {
-  return product_digest(world.product) + map_digest(world.map);
+// Everything a release handle holds, read through the getters.
+inline std::string release_digest(ekdx_release *handle) {
+  if (handle == nullptr) return "<null>";
+  using Getter = std::int32_t (*)(ekdx_release *, const char *, char **);
+  static const Getter release_getters[] = {ekdxlgd, ekdxlgv, ekdxlgpn};
+  static const Getter package_getters[] = {ekdxlpgd,  ekdxlpgv, ekdxlpgo,
+                                           ekdxlpgov, ekdxlpgm, ekdxlpgl};
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  std::string text = std::to_string(ekdxlgl(handle, &names, &count)) + ":";
+  std::vector<std::string> releases;
+  for (std::uint16_t i = 0; names != nullptr && i < count; ++i) releases.push_back(names[i]);
+  text += take(names, count) + "\n";
+  for (const std::string &release : releases) {
+    text += release;
+    for (Getter getter : release_getters) {
+      char *out = nullptr;
+      const std::int32_t code = getter(handle, release.c_str(), &out);
+      text += " " + std::to_string(code) + "=" + take(out);
+    }
+    char **packages = nullptr;
+    std::uint16_t package_count = 0;
+    const std::int32_t code = ekdxlgp(handle, release.c_str(), &packages, &package_count);
+    text += " " + std::to_string(code) + "=" + take(packages, package_count) + "\n";
+  }
+  // Packages by section name, those a scenario may add among them.
+  for (const char *section : {"P1", "P2", "P9"}) {
+    text += section;
+    for (Getter getter : package_getters) {
+      char *out = nullptr;
+      const std::int32_t code = getter(handle, section, &out);
+      text += " " + std::to_string(code) + "=" + take(out);
+    }
+    text += "\n";
+  }
+  return text;
 }
+
+// Everything an overlay handle holds, read through the getters.
+inline std::string overlay_digest(ekdx_overlay *handle) {
+  if (handle == nullptr) return "<null>";
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  std::string text = std::to_string(ekdxogl(handle, &names, &count)) + ":";
+  std::vector<std::string> overlays;
+  for (std::uint16_t i = 0; names != nullptr && i < count; ++i) overlays.push_back(names[i]);
+  text += take(names, count) + "\n";
+  for (const std::string &overlay : overlays) {
+    char *description = nullptr;
+    const std::int32_t described = ekdxogd(handle, overlay.c_str(), &description);
+    text += overlay + " " + std::to_string(described) + "=" + take(description);
+    char **products = nullptr;
+    std::uint16_t product_count = 0;
+    const std::int32_t code = ekdxogm(handle, overlay.c_str(), &products, &product_count);
+    text += " " + std::to_string(code) + "=" + take(products, product_count) + "\n";
+  }
+  return text;
+}
+
+inline std::string digest(const World &world) {
+  return product_digest(world.product) + map_digest(world.map) +
+         release_digest(world.release_list) + overlay_digest(world.overlay);
+}
+
+// What a call that handed out nothing leaves in World::outputs().
+inline constexpr char kNothingHandedOut[] = "<null>|<null>|0|0";
 
 // One call under test.
 struct Scenario {
@@ -279,6 +375,11 @@ struct Scenario {
   std::set<std::int32_t> nomem_codes = {};
   std::set<std::int32_t> io_codes = {};
   std::int32_t success = DADOZ_OK;
+  // For calls that may succeed in spite of a failure with less than a clean
+  // run gives (a getter whose copy could not be made gives a null text and
+  // 0; a release file read on with a package list cut short): told the
+  // outputs, says whether what the world holds now is such a result.
+  std::function<bool(World &, const std::string &outputs)> accept_less = nullptr;
 };
 
 // What one run of a scenario left.
@@ -335,7 +436,15 @@ inline int run_scenario(const Scenario &scenario, const std::set<std::int32_t> &
     const std::string outputs = world.outputs();
     const Snapshot files = snapshot(world.dir.path());
     if (code == scenario.success) {
-      // The failure was absorbed: the result must be that of a clean run.
+      // The failure was absorbed: the result must be that of a clean run,
+      // or a lesser one the call's description allows.
+      if (scenario.accept_less && (outputs != clean.outputs || digest(world) != clean.digest) &&
+          scenario.accept_less(world, outputs)) {
+        EXPECT_EQ(files, clean.files) << difference(clean.files, files) << at;
+        EXPECT_EQ(snapshot(world.dir.path()), files) << "checking the lesser result wrote" << at;
+        if (::testing::Test::HasFailure()) break;
+        continue;
+      }
       EXPECT_EQ(outputs, clean.outputs) << at;
       EXPECT_EQ(digest(world), clean.digest) << at;
       EXPECT_EQ(files, clean.files) << difference(clean.files, files) << at;

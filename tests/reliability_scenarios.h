@@ -170,6 +170,134 @@ inline void add_map_scenarios(std::vector<Scenario> &list) {
                   }});
 }
 
+// A getter of the release and overlay families: a copy that cannot be
+// made is a null text (or array) with the code 0.
+inline bool handed_out_nothing(World &, const std::string &outputs) {
+  return outputs == kNothingHandedOut;
+}
+
+inline void add_release_scenarios(std::vector<Scenario> &list) {
+  auto loaded = [](World &w) { w.load_release(); };
+  auto changed = [](World &w) {
+    w.load_release();
+    ekdxli(w.release_list, "R3");
+  };
+  const std::set<std::int32_t> nomem = {DADOZ_NOMEM};
+  list.push_back({"ekdxll",
+                  nullptr,
+                  [](World &w) {
+                    w.release_list = ekdxll(w.release_path.c_str(), &w.err);
+                    return w.release_list != nullptr ? DADOZ_OK : kNullHandle;
+                  },
+                  {kNullHandle},
+                  {kNullHandle}});
+  // A package list cut short by a node that could not be allocated: the
+  // handle says so and its save refuses.
+  list.back().accept_less = [](World &w, const std::string &) {
+    return ekdxls(w.release_list, 1) == DADOZ_PARTIAL_LOAD;
+  };
+  list.push_back(
+      {"ekdxlgl", loaded, [](World &w) { return ekdxlgl(w.release_list, &w.names, &w.count); }});
+  list.back().accept_less = handed_out_nothing;
+  list.push_back({"ekdxli",
+                  loaded,
+                  [](World &w) { return ekdxli(w.release_list, "R3"); },
+                  {DADOZ_RELEASE_NAME_NOMEM, DADOZ_RELEASE_NOMEM}});
+  list.push_back({"ekdxld", loaded, [](World &w) { return ekdxld(w.release_list, "r1"); }, nomem});
+  using Getter = std::int32_t (*)(ekdx_release *, const char *, char **);
+  using Setter = std::int32_t (*)(ekdx_release *, const char *, const char *);
+  struct Field {
+    const char *name;
+    Getter get;
+    Setter set;
+    const char *item;
+  };
+  static const Field fields[] = {
+      {"d", ekdxlgd, ekdxlsd, "R1"},       {"v", ekdxlgv, ekdxlsv, "R1"},
+      {"pn", ekdxlgpn, ekdxlspn, "R1"},    {"pd", ekdxlpgd, ekdxlpsd, "P1"},
+      {"pv", ekdxlpgv, ekdxlpsv, "P1"},    {"po", ekdxlpgo, ekdxlpso, "P1"},
+      {"pov", ekdxlpgov, ekdxlpsov, "P1"}, {"pm", ekdxlpgm, ekdxlpsm, "P1"},
+      {"pl", ekdxlpgl, ekdxlpsl, "P1"}};
+  for (const Field &f : fields) {
+    Getter get = f.get;
+    Setter set = f.set;
+    const char *item = f.item;
+    const std::string letters = f.name;
+    const std::string prefix = letters[0] == 'p' && letters != "pn" ? "ekdxlp" : "ekdxl";
+    const std::string field = letters[0] == 'p' && letters != "pn" ? letters.substr(1) : letters;
+    list.push_back({prefix + "g" + field, loaded,
+                    [get, item](World &w) { return get(w.release_list, item, &w.out); }});
+    list.back().accept_less = handed_out_nothing;
+    list.push_back({prefix + "s" + field, loaded,
+                    [set, item](World &w) { return set(w.release_list, item, "New text"); },
+                    nomem});
+  }
+  list.push_back({"ekdxlgp", loaded,
+                  [](World &w) { return ekdxlgp(w.release_list, "R1", &w.names, &w.count); }});
+  list.back().accept_less = handed_out_nothing;
+  list.push_back({"ekdxlsp", loaded,
+                  [](World &w) {
+                    static const char *const sections[] = {"P2", "P9", "p1"};
+                    return ekdxlsp(w.release_list, "R2", sections, 3);
+                  },
+                  nomem});
+  list.push_back({"ekdxls",
+                  changed,
+                  [](World &w) { return ekdxls(w.release_list, 1); },
+                  {DADOZ_PRODUCT_SAVE_FAILED, DADOZ_NOMEM},
+                  {DADOZ_PRODUCT_SAVE_FAILED}});
+  list.push_back({"ekdxlr", loaded, [](World &w) {
+                    const std::int32_t code = ekdxlr(w.release_list);
+                    w.release_list = nullptr;
+                    return code;
+                  }});
+}
+
+inline void add_overlay_scenarios(std::vector<Scenario> &list) {
+  auto loaded = [](World &w) { w.load_overlay(); };
+  auto changed = [](World &w) {
+    w.load_overlay();
+    ekdxoi(w.overlay, "Third");
+  };
+  const std::set<std::int32_t> nomem = {DADOZ_NOMEM};
+  list.push_back({"ekdxol",
+                  nullptr,
+                  [](World &w) {
+                    w.overlay = ekdxol(w.overlay_path.c_str(), &w.err);
+                    return w.overlay != nullptr ? DADOZ_OK : kNullHandle;
+                  },
+                  {kNullHandle},
+                  {kNullHandle}});
+  list.push_back(
+      {"ekdxogl", loaded, [](World &w) { return ekdxogl(w.overlay, &w.names, &w.count); }});
+  list.back().accept_less = handed_out_nothing;
+  list.push_back({"ekdxoi", loaded, [](World &w) { return ekdxoi(w.overlay, "Third"); }, nomem});
+  list.push_back({"ekdxod", loaded, [](World &w) { return ekdxod(w.overlay, "base"); }, nomem});
+  list.push_back({"ekdxogd", loaded, [](World &w) { return ekdxogd(w.overlay, "Extra", &w.out); }});
+  list.back().accept_less = handed_out_nothing;
+  list.push_back(
+      {"ekdxosd", loaded, [](World &w) { return ekdxosd(w.overlay, "Extra", "New"); }, nomem});
+  list.push_back(
+      {"ekdxogm", loaded, [](World &w) { return ekdxogm(w.overlay, "Base", &w.names, &w.count); }});
+  list.back().accept_less = handed_out_nothing;
+  list.push_back({"ekdxosm", loaded,
+                  [](World &w) {
+                    static const char *const products[] = {"P7", "P8"};
+                    return ekdxosm(w.overlay, "Base", products, 2, &w.err);
+                  },
+                  nomem});
+  list.push_back({"ekdxos",
+                  changed,
+                  [](World &w) { return ekdxos(w.overlay, 1); },
+                  {DADOZ_PRODUCT_SAVE_FAILED, DADOZ_NOMEM},
+                  {DADOZ_PRODUCT_SAVE_FAILED}});
+  list.push_back({"ekdxor", loaded, [](World &w) {
+                    const std::int32_t code = ekdxor(w.overlay);
+                    w.overlay = nullptr;
+                    return code;
+                  }});
+}
+
 // The lifecycle: ekdxin from a library that is not set up, and the memory
 // hand-over.
 inline void add_lifecycle_scenarios(std::vector<Scenario> &list) {
@@ -199,6 +327,8 @@ inline std::vector<Scenario> all_scenarios() {
   scenarios::add_lifecycle_scenarios(list);
   scenarios::add_product_scenarios(list);
   scenarios::add_map_scenarios(list);
+  scenarios::add_release_scenarios(list);
+  scenarios::add_overlay_scenarios(list);
   return list;
 }
 
