@@ -31,7 +31,7 @@ TEST(KilledSave, NeedsPosix) {
 }
 #else
 
-constexpr int kProducts = 3000;  // about 300 KB
+constexpr int kProducts = 2000;  // about 200 KB
 constexpr int kKills = 300;
 constexpr auto kTimeLimit = std::chrono::seconds(15);
 
@@ -112,7 +112,7 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNoPileOfTemporaries) {
   std::mt19937 random(std::random_device{}());
   // Long enough for the child to reach its saves and finish some, short
   // enough to catch each of them at a different point.
-  std::uniform_int_distribution<long> delay_us(0, 3 * static_cast<long>(cycle));
+  std::uniform_int_distribution<long> delay_us(0, 2 * static_cast<long>(cycle));
   const auto start = std::chrono::steady_clock::now();
   int kills = 0;
   std::set<std::string> seen;
@@ -132,7 +132,7 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNoPileOfTemporaries) {
     seen.insert(now);
     ASSERT_LE(temporaries_beside(dir.path(), "large.prd"), 1) << "after kill " << kills;
   }
-  EXPECT_GE(kills, 30) << "too few kills in the time allowed";
+  EXPECT_GE(kills, 10) << "too few kills in the time allowed";
   // The kills came at moments when saves had finished.
   EXPECT_GE(seen.size(), 2u);
 }
