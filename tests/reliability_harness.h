@@ -103,6 +103,15 @@ inline const char kMapFile[] =
     "HELP \"hlp\" \"disk2/guide.hlp\" \"c:\\help\\guide.hlp\" 2048 false true false 2 1 0 "
     "\"Sample\" \"Guide\" \"winhelp.exe\"\n";
 
+inline const char kRegistryFile[] =
+    "\n"
+    "1 Setup root \"setup.exe\" \"1.0\" \"Setup\" 120 \"11/14/96 09:03:41 AM\" [] \"The "
+    "installer\" true\n"
+    "2 Alpha Setup \"alpha.exe\" \"2.11\" \"Alpha Tools\" 3072 \"01/02/96 03:04:05 PM\" [Setup] "
+    "\"Alpha tools\" true\n"
+    "3 Beta Setup \"beta.exe\" \"3.0\" \"Beta\" 45 \"12/31/99 11:59:59 PM\" [Alpha,Setup] "
+    "\"Beta\" false\n";
+
 inline const char kReleaseFile[] =
     "[General]\nFORMAT_VERSION=1.0.0.0.0\nRELEASE=R1,R2\n"
     "[R1]\nDESCRIPTION=First release\nVERSION=1.0\nPART_NUMBER=A-100\nPACKAGES=P1,P2\n"
@@ -149,6 +158,7 @@ struct World {
   ekdx_map *map = nullptr;
   ekdx_release *release_list = nullptr;
   ekdx_overlay *overlay = nullptr;
+  ekdx_registry *registry = nullptr;
 
   // Out parameters of the call under test.
   char *out = nullptr;
@@ -164,12 +174,15 @@ struct World {
   std::string new_map_path = path("new.map");
   std::string release_path = path("setup.rel");
   std::string overlay_path = path("setup.ovl");
+  std::string registry_dir = library_path(dir.path());
 
   World() {
     write_bytes(file("setup.prd"), kProductFile);
     write_bytes(file("setup.map"), kMapFile);
     write_bytes(file("setup.rel"), kReleaseFile);
     write_bytes(file("setup.ovl"), kOverlayFile);
+    fs::create_directory(file("VEZIDIZ"));
+    write_bytes(file("VEZIDIZ") / "MAIN.RGS", kRegistryFile);
   }
   ~World() { release(); }
 
@@ -189,6 +202,11 @@ struct World {
   void load_release() {
     char *e = nullptr;
     release_list = ekdxll(release_path.c_str(), &e);
+    ekdxfm(e);
+  }
+  void load_registry() {
+    char *e = nullptr;
+    registry = ekdxrl(registry_dir.c_str(), "MAIN", nullptr, &e);
     ekdxfm(e);
   }
   void load_overlay() {
@@ -216,6 +234,8 @@ struct World {
     if (map != nullptr) ekdxmr(map);
     if (release_list != nullptr) ekdxlr(release_list);
     if (overlay != nullptr) ekdxor(overlay);
+    if (registry != nullptr) ekdxrr(registry);
+    registry = nullptr;
     product = nullptr;
     map = nullptr;
     release_list = nullptr;
@@ -355,8 +375,39 @@ inline std::string overlay_digest(ekdx_overlay *handle) {
   return text;
 }
 
+// Everything a registry handle holds, read through the getters.
+inline std::string registry_digest(ekdx_registry *handle) {
+  if (handle == nullptr) return "<null>";
+  using Getter = std::int32_t (*)(ekdx_registry *, const char *, char **, char **);
+  static const Getter getters[] = {ekdxrgi, ekdxrgp, ekdxrgv, ekdxrgb,  ekdxrgf,
+                                   ekdxrgs, ekdxrgc, ekdxrgm, ekdxrgvs, ekdxrgst};
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  char *err = nullptr;
+  const std::int32_t listed = ekdxrln(handle, &names, &count, &err);
+  ekdxfm(err);
+  std::vector<std::string> entries;
+  for (std::uint16_t i = 0; names != nullptr && i < count; ++i) entries.push_back(names[i]);
+  std::string text = std::to_string(listed) + ":" + take(names, count) + "\n";
+  for (const std::string &entry : entries) {
+    text += entry;
+    for (Getter getter : getters) {
+      char *out = nullptr;
+      const std::int32_t code = getter(handle, entry.c_str(), &out, &err);
+      ekdxfm(err);
+      text += " " + std::to_string(code) + "=" + take(out);
+    }
+    char **references = nullptr;
+    std::uint16_t reference_count = 0;
+    const std::int32_t code = ekdxrgr(handle, entry.c_str(), &reference_count, &references, &err);
+    ekdxfm(err);
+    text += " " + std::to_string(code) + "=" + take(references, reference_count) + "\n";
+  }
+  return text;
+}
+
 inline std::string digest(const World &world) {
-  return product_digest(world.product) + map_digest(world.map) +
+  return product_digest(world.product) + map_digest(world.map) + registry_digest(world.registry) +
          release_digest(world.release_list) + overlay_digest(world.overlay);
 }
 

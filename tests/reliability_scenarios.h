@@ -170,6 +170,84 @@ inline void add_map_scenarios(std::vector<Scenario> &list) {
                   }});
 }
 
+inline void add_registry_scenarios(std::vector<Scenario> &list) {
+  auto loaded = [](World &w) { w.load_registry(); };
+  auto changed = [](World &w) {
+    w.load_registry();
+    char *err = nullptr;
+    ekdxrsv(w.registry, "Alpha", "2.12", &err);
+    ekdxfm(err);
+  };
+  const std::set<std::int32_t> nomem = {DADOZ_NOMEM};
+  list.push_back({"ekdxrl",
+                  nullptr,
+                  [](World &w) {
+                    w.registry = ekdxrl(w.registry_dir.c_str(), "MAIN", nullptr, &w.err);
+                    return w.registry != nullptr ? DADOZ_OK : kNullHandle;
+                  },
+                  {kNullHandle},
+                  {kNullHandle}});
+  list.push_back({"ekdxrl_new_file",
+                  nullptr,
+                  [](World &w) {
+                    w.registry = ekdxrl(w.registry_dir.c_str(), "NEW", nullptr, &w.err);
+                    return w.registry != nullptr ? DADOZ_OK : kNullHandle;
+                  },
+                  {kNullHandle},
+                  {kNullHandle}});
+  list.push_back({"ekdxrln", loaded,
+                  [](World &w) { return ekdxrln(w.registry, &w.names, &w.count, &w.err); }, nomem});
+  list.push_back({"ekdxri", loaded,
+                  [](World &w) {
+                    return ekdxri(w.registry, "Gamma", "4", "Alpha", "g.exe", "1.0", "Gamma", "7",
+                                  "02/29/00 12:00:00 AM", "1", &w.err);
+                  },
+                  nomem});
+  list.push_back(
+      {"ekdxrd", loaded, [](World &w) { return ekdxrd(w.registry, "alpha", &w.err); }, nomem});
+  using Getter = std::int32_t (*)(ekdx_registry *, const char *, char **, char **);
+  using Setter = std::int32_t (*)(ekdx_registry *, const char *, const char *, char **);
+  struct Field {
+    const char *letters;
+    Getter get;
+    Setter set;
+    const char *text;
+  };
+  static const Field fields[] = {
+      {"i", ekdxrgi, ekdxrsi, "77"},       {"p", ekdxrgp, ekdxrsp, "Beta"},
+      {"v", ekdxrgv, ekdxrsv, "3.1"},      {"b", ekdxrgb, ekdxrsb, "New label"},
+      {"f", ekdxrgf, ekdxrsf, "new.exe"},  {"s", ekdxrgs, ekdxrss, "4096"},
+      {"c", ekdxrgc, ekdxrsc, "New text"}, {"m", ekdxrgm, ekdxrsm, "2"},
+      {"vs", ekdxrgvs, ekdxrsvs, "FALSE"}, {"st", ekdxrgst, ekdxrsst, "TRUE"}};
+  for (const Field &f : fields) {
+    Getter get = f.get;
+    Setter set = f.set;
+    const char *text = f.text;
+    list.push_back({std::string("ekdxrg") + f.letters, loaded,
+                    [get](World &w) { return get(w.registry, "Alpha", &w.out, &w.err); }, nomem});
+    list.push_back({std::string("ekdxrs") + f.letters, loaded,
+                    [set, text](World &w) { return set(w.registry, "Beta", text, &w.err); },
+                    nomem});
+  }
+  list.push_back({"ekdxrgr",
+                  loaded,
+                  [](World &w) { return ekdxrgr(w.registry, "Beta", &w.count, &w.names, &w.err); },
+                  {DADOZ_REGISTRY_FIELD_ABSENT, DADOZ_NOMEM}});
+  list.push_back({"ekdxrsr", loaded,
+                  [](World &w) {
+                    static const char *const names[] = {"Setup", "Beta", "Nobody"};
+                    return ekdxrsr(w.registry, "Alpha", 3, names, &w.err);
+                  },
+                  nomem});
+  list.push_back(
+      {"ekdxrs", changed, [](World &w) { return ekdxrs(w.registry); }, kSaveNomem, kSaveIo});
+  list.push_back({"ekdxrr", loaded, [](World &w) {
+                    const std::int32_t code = ekdxrr(w.registry);
+                    w.registry = nullptr;
+                    return code;
+                  }});
+}
+
 // A getter of the release and overlay families: a copy that cannot be
 // made is a null text (or array) with the code 0.
 inline bool handed_out_nothing(World &, const std::string &outputs) {
@@ -327,6 +405,7 @@ inline std::vector<Scenario> all_scenarios() {
   scenarios::add_lifecycle_scenarios(list);
   scenarios::add_product_scenarios(list);
   scenarios::add_map_scenarios(list);
+  scenarios::add_registry_scenarios(list);
   scenarios::add_release_scenarios(list);
   scenarios::add_overlay_scenarios(list);
   return list;
