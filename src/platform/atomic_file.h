@@ -11,6 +11,11 @@
 // destructor of an uncommitted file) closes and removes the temporary. A
 // failed commit removes the temporary and leaves the old file untouched.
 //
+// A save killed before its commit leaves its temporary behind. open()
+// removes every such leftover of the same target (".<base>.tmp" and six
+// characters) before it makes its own, so at most the temporary of the last
+// unfinished save is ever found beside a file.
+//
 // A target that is a symbolic link is followed: the file it names is
 // replaced and the link stays, as writing through the link would do.
 //

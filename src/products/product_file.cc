@@ -84,6 +84,8 @@ void read_products(Context *context, RecordFile *file) {
   }
 }
 
+void release(ekdx_product *handle);
+
 ekdx_product *load(const char *path, char **err) {
   Context *context = library_context();
   product_register_type();
@@ -101,7 +103,17 @@ ekdx_product *load(const char *path, char **err) {
     set_error_text(message, err);
     return nullptr;
   }
+  // Running out of memory ends the reading as a record that does not fit
+  // would; the load then fails, rather than giving a shorter file.
+  const std::uint64_t refused = mem_failures();
   read_products(context, &handle->file);
+  if (mem_failures() != refused) {
+    record_file_load_done(&handle->file, false);
+    release(handle);
+    set_error_text(DADOZ_MSG_NOMEM, err);
+    return nullptr;
+  }
+  record_file_load_done(&handle->file, true);
   return handle;
 }
 

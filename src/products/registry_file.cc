@@ -215,8 +215,15 @@ ekdx_registry *load(const char *directory, const char *name, const char *client,
   std::int32_t message = record_open_message(record_file_open(context, &handle->file, path.c_str()),
                                              DADOZ_MSG_REGISTRY_FILE_OPEN);
   if (message == 0) {
+    // Running out of memory ends the reading as a record that does not fit
+    // would; the load then fails, rather than giving a shorter registry.
+    const std::uint64_t refused = mem_failures();
     read_entries(context, handle);
-    if (!resolve_references(context, &handle->file)) message = DADOZ_MSG_NOMEM;
+    if (!resolve_references(context, &handle->file) || mem_failures() != refused) {
+      message = DADOZ_MSG_NOMEM;
+    }
+    // A failed load removes the file again when it was the one to create it.
+    record_file_load_done(&handle->file, message == 0);
   }
   if (message != 0) {
     discard(context, handle);

@@ -52,7 +52,7 @@ std::int32_t output_open(const PathParts &parts, OutputFile **out) {
   return 0;
 }
 
-std::int32_t output_close(OutputFile *output, bool commit) {
+std::int32_t output_close(OutputFile *output, bool commit, FileFingerprint *fingerprint) {
   if (output == nullptr) return kFileIoError;
   std::int32_t rc = 0;
   if (output->file == nullptr) {
@@ -64,7 +64,7 @@ std::int32_t output_close(OutputFile *output, bool commit) {
       output->file->abort();
       rc = output->status;
     } else {
-      rc = output->file->commit() == 0 ? 0 : kFileIoError;
+      rc = output->file->commit(fingerprint) == 0 ? 0 : kFileIoError;
     }
   } else {
     output->file->abort();

@@ -17,8 +17,17 @@ struct Json {
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<Json> items;                            // array
-  std::vector<std::pair<std::string, Json>> members;  // object, in order
+  std::vector<Json> items;      // array
+  struct Member;                // a key and its value
+  std::vector<Member> members;  // object, in order
+
+  // Defined below, once Member is complete.
+  Json();
+  Json(const Json &);
+  Json(Json &&) noexcept;
+  Json &operator=(const Json &);
+  Json &operator=(Json &&) noexcept;
+  ~Json();
 
   static Json null_value() { return Json(); }
   static Json of(bool b) {
@@ -51,14 +60,31 @@ struct Json {
     return j;
   }
 
-  Json &add(const std::string &key, Json value) {
-    members.emplace_back(key, std::move(value));
-    return members.back().second;
-  }
+  Json &add(const std::string &key, Json value);
   void push(Json value) { items.push_back(std::move(value)); }
   // The member of that key, or null.
   const Json *get(const std::string &key) const;
 };
+
+// Defined here, where Json is complete (a pair of a Json inside Json is not
+// allowed, and clang refuses it).
+struct Json::Member {
+  Member(std::string key, Json value) : first(std::move(key)), second(std::move(value)) {}
+  std::string first;
+  Json second;
+};
+
+inline Json::Json() = default;
+inline Json::Json(const Json &) = default;
+inline Json::Json(Json &&) noexcept = default;
+inline Json &Json::operator=(const Json &) = default;
+inline Json &Json::operator=(Json &&) noexcept = default;
+inline Json::~Json() = default;
+
+inline Json &Json::add(const std::string &key, Json value) {
+  members.emplace_back(key, std::move(value));
+  return members.back().second;
+}
 
 // Parses a whole document. False with a message naming the line on error.
 bool json_parse(const std::string &text, Json *out, std::string *error);
