@@ -34,7 +34,7 @@ class MapFile : public maps_testing::Library {
  protected:
   void SetUp() override {
     Library::SetUp();
-    unsetenv("DADOZ_PLATFORM");
+    testing::set_environment("DADOZ_PLATFORM", std::nullopt);
     path = dir.file("setup.map");
   }
   void TearDown() override {
@@ -538,13 +538,16 @@ TEST_F(MapFile, ShortLayoutMapsSaveOnlyWhatReadsBack) {
   map = load(6);
   EXPECT_NE(map, nullptr);
   // The running system's code decides for a load with 0.
+#ifndef _WIN32
+  // (Win32s, which has the short layout, is only there as a stand-in.)
   EXPECT_EQ(ekdxmr(map), 0);
-  setenv("DADOZ_PLATFORM", "win32s", 1);
+  testing::set_environment("DADOZ_PLATFORM", "win32s");
   map = load_text(short_map, 0);
   ASSERT_NE(map, nullptr);
   insert("G", "s");
   EXPECT_EQ(ekdxms(map), DADOZ_UNWRITABLE_VALUE);
-  unsetenv("DADOZ_PLATFORM");
+  testing::set_environment("DADOZ_PLATFORM", std::nullopt);
+#endif
   // Code 21 reads two dropped strings and is refused likewise.
   EXPECT_EQ(ekdxmr(map), 0);
   map = load_text("G \"s\" \"a\" \"b\" 1 true true true 1 1 \"x\" \"y\"\n", 21);
