@@ -33,6 +33,21 @@ inline std::string windows_form(std::string native) {
   return native;
 }
 
+// The expected contents of a file the library wrote: its line ends are the
+// system's.
+inline std::string with_system_line_ends(const std::string &text) {
+#ifdef _WIN32
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+#else
+  return text;
+#endif
+}
+
 inline void write_file(const std::string &path, const std::string &contents) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << contents;
