@@ -65,6 +65,14 @@ int main(void) {
     remove("abi_c.prd");
   }
 
+  { /* registry: under a directory that does not exist, no file can be made */
+    ekdx_registry *registry = ekdxrl("abi_c_no_such_dir", "HOME", NULL, &err);
+    CHECK(registry == NULL && err != NULL);
+    ekdxfm(err);
+    err = NULL;
+    CHECK(ekdxrr(NULL) == DADOZ_OK);
+  }
+
   { /* installation map */
     ekdx_map *map;
     remove("abi_c.map");

@@ -1,0 +1,109 @@
+// Shared parts of the dadoz tool: the parsed command line, exit codes, and
+// helpers around the library's C interface (texts it hands out, error texts).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dadoz.h"
+#include "json.h"
+
+namespace dadoz_cli {
+
+// Exit codes (docs/cli.md lists them).
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitLibrary = 1;      // the library refused; its text and code shown
+inline constexpr int kExitUsage = 2;        // bad command line
+inline constexpr int kExitNotWhole = 3;     // check: the file is not wholly read
+inline constexpr int kExitData = 4;         // a file of the tool's own cannot be read or
+                                            // written, or the JSON does not fit
+inline constexpr int kExitUnavailable = 5;  // this kind has no such command in this build
+
+struct Args {
+  std::string command;
+  std::vector<std::string> pos;              // positional arguments after the command
+  std::map<std::string, std::string> named;  // --name value
+  std::string kind;                          // "products", "map", "registry", "releases",
+                                             // "overlays"
+  std::int32_t platform = DADOZ_PLATFORM_NT;
+  bool json = false;
+  std::string output;  // export: -o FILE
+  bool has(const std::string &k) const { return named.count(k) != 0; }
+  std::string opt(const std::string &k, const std::string &d = "") const {
+    auto it = named.find(k);
+    return it == named.end() ? d : it->second;
+  }
+};
+
+// Texts from the library: a copy, then the library's block freed.
+std::string take(char *text);
+std::vector<std::string> take_all(char **names, std::uint16_t count);
+
+// Prints "dadoz: WHAT: TEXT (code N)" to standard error, frees `err`, and
+// gives kExitLibrary.
+int library_failure(const std::string &what, std::int32_t code, char *err);
+// For the save functions, which give no text: the tool's own words for the code.
+int save_failure(std::int32_t code);
+// Prints "dadoz: TEXT" to standard error and gives `code`.
+int fail(int code, const std::string &text);
+
+bool read_text(const std::string &path, std::string *out);
+bool write_text(const std::string &path, const std::string &text);
+
+// A new file name beside `target`, with its extension, not yet in use.
+std::string temp_beside(const std::string &target);
+// Puts `from` in place of `to`; false (and `from` removed) on failure.
+bool replace_file(const std::string &from, const std::string &to);
+
+bool equal_fold(const std::string &a, const std::string &b);
+std::string upper(std::string s);
+// "1,2" -> {"1","2"}, empty items dropped.
+std::vector<std::string> split_commas(const std::string &s);
+std::string join(const std::vector<std::string> &items, const char *sep);
+// Pads to `width` characters.
+std::string pad(const std::string &s, std::size_t width);
+// Prints rows as columns separated by two spaces; the first row is the title.
+void print_table(const std::vector<std::vector<std::string>> &rows);
+
+// JSON helpers for import: a member of a kind, or an error message.
+bool json_text(const Json &o, const std::string &key, std::string *out, std::string *error);
+bool json_bool(const Json &o, const std::string &key, bool *out, std::string *error);
+// A number member: its decimal text; false with a message unless it is a
+// whole number from 0 to 4294967295.
+bool json_number(const Json &o, const std::string &key, std::string *out, std::string *error);
+bool json_texts(const Json &o, const std::string &key, std::vector<std::string> *out,
+                std::string *error);
+// A whole decimal text of a number getter, as a JSON number (null when absent).
+Json number_json(const std::string &text, bool present);
+
+// One command of one kind.
+using Command = int (*)(const Args &);
+
+struct Kind {
+  const char *name;
+  Command show, get, set, insert, remove, export_json, import_json, check;
+};
+
+const Kind *products_kind();
+const Kind *maps_kind();
+const Kind *releases_kind();
+const Kind *overlays_kind();
+const Kind *registry_kind();
+
+// The help of each kind's get/set/insert/delete forms.
+const char *products_usage();
+const char *maps_usage();
+const char *releases_usage();
+const char *overlays_usage();
+const char *registry_usage();
+
+// How many entries the library keeps of a registry file; -1 when it does not
+// load it, -2 when the file is not where a registry lives.
+long registry_loaded_count(const std::string &path);
+
+// check for the value-syntax kinds (products, maps, registries).
+int check_records(const Args &args, const std::string &kind);
+
+}  // namespace dadoz_cli

@@ -1,0 +1,217 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "cli.h"
+
+namespace dadoz_cli {
+
+std::string take(char *text) {
+  std::string s = text != nullptr ? text : "";
+  ekdxfm(text);
+  return s;
+}
+
+std::vector<std::string> take_all(char **names, std::uint16_t count) {
+  std::vector<std::string> out;
+  if (names == nullptr) return out;
+  for (std::uint16_t i = 0; i < count; ++i) out.push_back(take(names[i]));
+  ekdxfm(names);
+  return out;
+}
+
+int library_failure(const std::string &what, std::int32_t code, char *err) {
+  std::string text = take(err);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) {
+    std::cerr << "dadoz: " << what << " (code " << code << ")\n";
+  } else {
+    std::cerr << "dadoz: " << what << ": " << text << " (code " << code << ")\n";
+  }
+  return kExitLibrary;
+}
+
+int save_failure(std::int32_t code) {
+  const char *why = "the file cannot be written";
+  switch (code) {
+    case DADOZ_FILE_STATUS:
+      why = "the file's status cannot be read";
+      break;
+    case DADOZ_FILE_CHANGED:
+      why = "another program changed the file since it was loaded";
+      break;
+    case DADOZ_PRODUCT_SAVE_FAILED:
+      why = "the file changed since it was loaded, or it cannot be written";
+      break;
+    case DADOZ_UNWRITABLE_VALUE:
+      why = "a value cannot be written in this file's format (nothing was written)";
+      break;
+    case DADOZ_PARTIAL_LOAD:
+      why = "the file was not wholly read; saving would lose its end (nothing was written)";
+      break;
+    case 5:
+      why = "out of memory";
+      break;
+    case 27:
+      why = "access denied";
+      break;
+    default:
+      break;
+  }
+  std::cerr << "dadoz: save failed: " << why << " (code " << code << ")\n";
+  return kExitLibrary;
+}
+
+int fail(int code, const std::string &text) {
+  std::cerr << "dadoz: " << text << "\n";
+  return code;
+}
+
+bool read_text(const std::string &path, std::string *out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool write_text(const std::string &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+std::string temp_beside(const std::string &target) {
+  namespace fs = std::filesystem;
+  fs::path t(target);
+  fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
+  for (unsigned i = 0;; ++i) {
+    fs::path p = dir / (".dadoz-import-" + std::to_string(i) + t.extension().string());
+    std::error_code ec;
+    if (!fs::exists(p, ec)) return p.string();
+  }
+}
+
+bool replace_file(const std::string &from, const std::string &to) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  if (ec) {
+    std::filesystem::remove(from, ec);
+    return false;
+  }
+  return true;
+}
+
+bool equal_fold(const std::string &a, const std::string &b) {
+  return upper(a) == upper(b);
+}
+
+std::string upper(std::string s) {
+  for (char &c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return s;
+}
+
+std::vector<std::string> split_commas(const std::string &s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == ',') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+std::string join(const std::vector<std::string> &items, const char *sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
+std::string pad(const std::string &s, std::size_t width) {
+  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+void print_table(const std::vector<std::vector<std::string>> &rows) {
+  std::vector<std::size_t> widths;
+  for (const auto &row : rows) {
+    if (widths.size() < row.size()) widths.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  for (const auto &row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      line += c + 1 < row.size() ? pad(row[c], widths[c]) + "  " : row[c];
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::cout << line << "\n";
+  }
+}
+
+bool json_text(const Json &o, const std::string &key, std::string *out, std::string *error) {
+  const Json *v = o.get(key);
+  if (v == nullptr || v->type != Json::Type::string) {
+    *error = "\"" + key + "\" must be a string";
+    return false;
+  }
+  *out = v->text;
+  return true;
+}
+
+bool json_bool(const Json &o, const std::string &key, bool *out, std::string *error) {
+  const Json *v = o.get(key);
+  if (v == nullptr || v->type != Json::Type::boolean) {
+    *error = "\"" + key + "\" must be true or false";
+    return false;
+  }
+  *out = v->boolean;
+  return true;
+}
+
+bool json_number(const Json &o, const std::string &key, std::string *out, std::string *error) {
+  const Json *v = o.get(key);
+  if (v == nullptr || v->type != Json::Type::number || v->number < 0 || v->number > 4294967295.0 ||
+      v->number != static_cast<double>(static_cast<std::uint64_t>(v->number))) {
+    *error = "\"" + key + "\" must be a whole number from 0 to 4294967295";
+    return false;
+  }
+  *out = std::to_string(static_cast<std::uint64_t>(v->number));
+  return true;
+}
+
+bool json_texts(const Json &o, const std::string &key, std::vector<std::string> *out,
+                std::string *error) {
+  const Json *v = o.get(key);
+  if (v == nullptr || v->type != Json::Type::array) {
+    *error = "\"" + key + "\" must be an array of strings";
+    return false;
+  }
+  out->clear();
+  for (const Json &item : v->items) {
+    if (item.type != Json::Type::string) {
+      *error = "\"" + key + "\" must be an array of strings";
+      return false;
+    }
+    out->push_back(item.text);
+  }
+  return true;
+}
+
+Json number_json(const std::string &text, bool present) {
+  if (!present) return Json();
+  return Json::of(std::strtod(text.c_str(), nullptr));
+}
+
+}  // namespace dadoz_cli

@@ -1,0 +1,678 @@
+// The release-list and overlay commands, through the ekdxl... and ekdxo...
+// functions. These files are section-and-key text; a change is saved with a
+// forced save, since their field setters do not mark the handle changed.
+#include <cstdio>
+#include <iostream>
+#include <set>
+
+#include "cli.h"
+#include "platform/profile.h"
+
+namespace dadoz_cli {
+
+namespace {
+
+// ---- release lists ----
+
+struct Releases {
+  ekdx_release *h = nullptr;
+  ~Releases() {
+    if (h != nullptr) ekdxlr(h);
+  }
+};
+
+bool load_releases(const std::string &path, Releases *out, int *exit_code) {
+  char *err = nullptr;
+  out->h = ekdxll(path.c_str(), &err);
+  if (out->h == nullptr) {
+    if (err == nullptr) {
+      *exit_code = fail(kExitLibrary,
+                        "cannot load " + path + ": its [General] FORMAT_VERSION is not 1.0.0.0.0");
+    } else {
+      *exit_code = library_failure("cannot load " + path, 0, err);
+    }
+    return false;
+  }
+  return true;
+}
+
+using RGet = std::int32_t (*)(ekdx_release *, const char *, char **);
+using RSet = std::int32_t (*)(ekdx_release *, const char *, const char *);
+
+struct RField {
+  const char *word;
+  RGet get;
+  RSet set;
+  const char *key;  // the key in the file
+};
+
+const RField kReleaseFields[] = {{"description", ekdxlgd, ekdxlsd, "DESCRIPTION"},
+                                 {"version", ekdxlgv, ekdxlsv, "VERSION"},
+                                 {"part-number", ekdxlgpn, ekdxlspn, "PART_NUMBER"}};
+const RField kPackageFields[] = {{"version", ekdxlpgv, ekdxlpsv, "VERSION"},
+                                 {"description", ekdxlpgd, ekdxlpsd, "DESCRIPTION"},
+                                 {"os", ekdxlpgo, ekdxlpso, "OS"},
+                                 {"os-version", ekdxlpgov, ekdxlpsov, "OS_VERSION"},
+                                 {"long-name", ekdxlpgl, ekdxlpsl, "LONG_NAME"},
+                                 {"medium", ekdxlpgm, ekdxlpsm, "MEDIA"}};
+
+template <std::size_t N>
+const RField *rfield(const RField (&fields)[N], const std::string &w) {
+  for (const RField &f : fields) {
+    if (w == f.word) return &f;
+  }
+  return nullptr;
+}
+
+std::string rget(ekdx_release *h, RGet g, const std::string &name, std::int32_t *code) {
+  char *text = nullptr;
+  *code = g(h, name.c_str(), &text);
+  return take(text);
+}
+
+std::vector<std::string> release_names(ekdx_release *h) {
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  ekdxlgl(h, &names, &count);
+  return take_all(names, count);
+}
+
+// The interface lists a release's packages by their NAME values only; their
+// section names, by which the package functions find them, are the
+// release's PACKAGES list, read here with the library's own profile reader
+// (the one its loader uses).
+std::vector<std::string> package_sections(const std::string &path, const std::string &release) {
+  std::optional<std::string> v = dadoz::profile_value(path.c_str(), release.c_str(), "PACKAGES");
+  return split_commas(v ? *v : "");
+}
+
+std::string profile(const std::string &path, const std::string &section, const char *key) {
+  std::optional<std::string> v = dadoz::profile_value(path.c_str(), section.c_str(), key);
+  return v ? *v : "";
+}
+
+int rsave(ekdx_release *h) {
+  const std::int32_t code = ekdxls(h, 1);
+  return code == 0 ? kExitOk : save_failure(code);
+}
+
+int releases_show(const Args &a) {
+  Releases r;
+  int rc = kExitOk;
+  if (!load_releases(a.pos[0], &r, &rc)) return rc;
+  const std::vector<std::string> names = release_names(r.h);
+  std::cout << a.pos[0] << ": " << names.size() << " release" << (names.size() == 1 ? "" : "s")
+            << "\n\n";
+  std::vector<std::vector<std::string>> rows = {
+      {"Release", "Version", "Part number", "Packages", "Description"}};
+  std::vector<std::string> sections;
+  for (const std::string &n : names) {
+    std::int32_t code = 0;
+    const std::vector<std::string> s = package_sections(a.pos[0], n);
+    for (const std::string &x : s) {
+      bool seen = false;
+      for (const std::string &y : sections) seen = seen || equal_fold(x, y);
+      if (!seen) sections.push_back(x);
+    }
+    rows.push_back({n, rget(r.h, ekdxlgv, n, &code), rget(r.h, ekdxlgpn, n, &code), join(s, ","),
+                    rget(r.h, ekdxlgd, n, &code)});
+  }
+  print_table(rows);
+  std::cout << "\n";
+  std::vector<std::vector<std::string>> prows = {
+      {"Package", "Used by", "Version", "OS", "OS version", "Medium", "Long name"}};
+  for (const std::string &s : sections) {
+    std::int32_t code = 0;
+    std::vector<std::string> users;
+    for (const std::string &n : names) {
+      for (const std::string &x : package_sections(a.pos[0], n)) {
+        if (equal_fold(x, s)) {
+          users.push_back(n);
+          break;
+        }
+      }
+    }
+    prows.push_back({s, join(users, ","), rget(r.h, ekdxlpgv, s, &code),
+                     rget(r.h, ekdxlpgo, s, &code), rget(r.h, ekdxlpgov, s, &code),
+                     rget(r.h, ekdxlpgm, s, &code), rget(r.h, ekdxlpgl, s, &code)});
+  }
+  print_table(prows);
+  return kExitOk;
+}
+
+int releases_get(const Args &a) {
+  const bool package = a.has("package");
+  if (a.pos.size() != (package ? 2u : 3u))
+    return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  Releases r;
+  int rc = kExitOk;
+  if (!load_releases(a.pos[0], &r, &rc)) return rc;
+  std::int32_t code = 0;
+  if (package) {
+    const RField *f = rfield(kPackageFields, a.pos[1]);
+    if (f == nullptr) return fail(kExitUsage, "no package field " + a.pos[1]);
+    const std::string v = rget(r.h, f->get, a.opt("package"), &code);
+    if (code != 0) return library_failure("no package " + a.opt("package"), code, nullptr);
+    std::cout << v << "\n";
+    return kExitOk;
+  }
+  if (a.pos[2] == "packages") {
+    char **names = nullptr;
+    std::uint16_t count = 0;
+    code = ekdxlgp(r.h, a.pos[1].c_str(), &names, &count);
+    if (code != 0) return library_failure("no release " + a.pos[1], code, nullptr);
+    for (const std::string &n : take_all(names, count)) std::cout << n << "\n";
+    return kExitOk;
+  }
+  const RField *f = rfield(kReleaseFields, a.pos[2]);
+  if (f == nullptr) return fail(kExitUsage, "no release field " + a.pos[2]);
+  const std::string v = rget(r.h, f->get, a.pos[1], &code);
+  if (code != 0) return library_failure("no release " + a.pos[1], code, nullptr);
+  std::cout << v << "\n";
+  return kExitOk;
+}
+
+int releases_set(const Args &a) {
+  const bool package = a.has("package");
+  if (a.pos.size() < (package ? 3u : 4u))
+    return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  Releases r;
+  int rc = kExitOk;
+  if (!load_releases(a.pos[0], &r, &rc)) return rc;
+  std::int32_t code = 0;
+  if (package) {
+    const RField *f = rfield(kPackageFields, a.pos[1]);
+    if (f == nullptr || a.pos.size() != 3) return fail(kExitUsage, "no package field " + a.pos[1]);
+    code = f->set(r.h, a.opt("package").c_str(), a.pos[2].c_str());
+    if (code != 0) return library_failure("cannot set " + std::string(f->word), code, nullptr);
+    return rsave(r.h);
+  }
+  if (a.pos[2] == "packages") {
+    std::vector<std::string> sections;
+    for (std::size_t i = 3; i < a.pos.size(); ++i) {
+      for (const std::string &s : split_commas(a.pos[i])) sections.push_back(s);
+    }
+    std::vector<const char *> ptrs;
+    for (const std::string &s : sections) ptrs.push_back(s.c_str());
+    code = ekdxlsp(r.h, a.pos[1].c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
+    if (code != 0) return library_failure("cannot set the packages of " + a.pos[1], code, nullptr);
+    return rsave(r.h);
+  }
+  const RField *f = rfield(kReleaseFields, a.pos[2]);
+  if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no release field " + a.pos[2]);
+  code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str());
+  if (code != 0) return library_failure("cannot set " + std::string(f->word), code, nullptr);
+  return rsave(r.h);
+}
+
+int releases_insert(const Args &a) {
+  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  Releases r;
+  int rc = kExitOk;
+  if (!load_releases(a.pos[0], &r, &rc)) return rc;
+  std::int32_t code = ekdxli(r.h, a.pos[1].c_str());
+  if (code != 0) return library_failure("cannot insert " + a.pos[1], code, nullptr);
+  for (const RField &f : kReleaseFields) {
+    if (!a.has(f.word)) continue;
+    code = f.set(r.h, a.pos[1].c_str(), a.opt(f.word).c_str());
+    if (code != 0) return library_failure("cannot set " + std::string(f.word), code, nullptr);
+  }
+  if (a.has("packages")) {
+    const std::vector<std::string> sections = split_commas(a.opt("packages"));
+    std::vector<const char *> ptrs;
+    for (const std::string &s : sections) ptrs.push_back(s.c_str());
+    // The release just appended is the last of that name; the functions find
+    // the first, so a name used twice gets its packages on the first.
+    code = ekdxlsp(r.h, a.pos[1].c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
+    if (code != 0) return library_failure("cannot set the packages", code, nullptr);
+  }
+  return rsave(r.h);
+}
+
+int releases_delete(const Args &a) {
+  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  Releases r;
+  int rc = kExitOk;
+  if (!load_releases(a.pos[0], &r, &rc)) return rc;
+  const std::int32_t code = ekdxld(r.h, a.pos[1].c_str());
+  if (code != 0) return library_failure("cannot delete " + a.pos[1], code, nullptr);
+  return rsave(r.h);
+}
+
+int releases_export(const Args &a) {
+  const std::string &path = a.pos[0];
+  Releases r;
+  int rc = kExitOk;
+  if (!load_releases(path, &r, &rc)) return rc;
+  Json doc = Json::object();
+  doc.add("kind", Json::of("releases"));
+  // No getter gives the format version; the load accepted it, so it is
+  // 1.0.0.0.0 in some letter case, kept as written.
+  doc.add("format_version", Json::of(profile(path, "General", "FORMAT_VERSION")));
+  Json &releases = doc.add("releases", Json::array());
+  std::vector<std::string> order;
+  std::set<std::string> seen_release;
+  for (const std::string &n : release_names(r.h)) {
+    if (!seen_release.insert(upper(n)).second)
+      return fail(kExitData,
+                  "release " + n + " is named twice; the interface reaches only the first");
+    Json o = Json::object();
+    o.add("name", Json::of(n));
+    std::int32_t code = 0;
+    o.add("version", Json::of(rget(r.h, ekdxlgv, n, &code)));
+    o.add("description", Json::of(rget(r.h, ekdxlgd, n, &code)));
+    o.add("part_number", Json::of(rget(r.h, ekdxlgpn, n, &code)));
+    Json list = Json::array();
+    for (const std::string &s : package_sections(path, n)) {
+      list.push(Json::of(s));
+      bool seen = false;
+      for (const std::string &x : order) seen = seen || equal_fold(x, s);
+      if (!seen) order.push_back(s);
+    }
+    o.add("packages", std::move(list));
+    releases.push(std::move(o));
+  }
+  Json &packages = doc.add("packages", Json::array());
+  for (const std::string &s : order) {
+    Json p = Json::object();
+    p.add("section", Json::of(s));
+    // The NAME and PART_NUMBER of a package have no getter by section name.
+    p.add("name", Json::of(profile(path, s, "NAME")));
+    std::int32_t code = 0;
+    for (const RField &f : kPackageFields) {
+      std::string key = f.word;
+      for (char &c : key) c = c == '-' ? '_' : c;
+      p.add(key, Json::of(rget(r.h, f.get, s, &code)));
+    }
+    p.add("part_number", Json::of(profile(path, s, "PART_NUMBER")));
+    packages.push(std::move(p));
+  }
+  const std::string text = json_write(doc);
+  if (a.output.empty()) {
+    std::cout << text;
+    return kExitOk;
+  }
+  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+}
+
+bool one_line(const std::string &s) {
+  return s.find_first_of("\n\r") == std::string::npos;
+}
+
+int releases_import(const Args &a) {
+  const std::string &json_path = a.pos[0];
+  const std::string &target = a.pos[1];
+  std::string text;
+  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
+  Json doc;
+  std::string error;
+  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
+  const Json *releases = doc.get("releases");
+  const Json *packages = doc.get("packages");
+  std::string format;
+  if (doc.type != Json::Type::object || releases == nullptr ||
+      releases->type != Json::Type::array || packages == nullptr ||
+      packages->type != Json::Type::array || !json_text(doc, "format_version", &format, &error))
+    return fail(kExitData, json_path + ": not a release list's JSON form");
+  // The file as the library reads it; it then writes it in its own form.
+  std::string seed = "[General]\nFORMAT_VERSION=" + format + "\nRELEASE=";
+  std::vector<std::string> names;
+  std::string sections_text;
+  for (const Json &o : releases->items) {
+    std::string name, version, description, part;
+    std::vector<std::string> list;
+    if (!json_text(o, "name", &name, &error) || !json_text(o, "version", &version, &error) ||
+        !json_text(o, "description", &description, &error) ||
+        !json_text(o, "part_number", &part, &error) || !json_texts(o, "packages", &list, &error))
+      return fail(kExitData, json_path + ": release: " + error);
+    names.push_back(name);
+    sections_text += "\n[" + name + "]\nDESCRIPTION=" + description + "\nVERSION=" + version +
+                     "\nPART_NUMBER=" + part + "\nPACKAGES=" + join(list, ",") + "\n";
+    for (const std::string *s : {&name, &version, &description, &part})
+      if (!one_line(*s)) return fail(kExitData, json_path + ": a value holds a line end");
+  }
+  seed += join(names, ",") + "\n" + sections_text;
+  for (const Json &p : packages->items) {
+    const char *keys[] = {"section",    "name",      "version", "description", "os",
+                          "os_version", "long_name", "medium",  "part_number"};
+    const char *file_keys[] = {nullptr,      "NAME",      "VERSION", "DESCRIPTION", "OS",
+                               "OS_VERSION", "LONG_NAME", "MEDIA",   "PART_NUMBER"};
+    std::string v[9];
+    for (int i = 0; i < 9; ++i) {
+      if (!json_text(p, keys[i], &v[i], &error))
+        return fail(kExitData, json_path + ": package: " + error);
+      if (!one_line(v[i])) return fail(kExitData, json_path + ": a value holds a line end");
+    }
+    seed += "\n[" + v[0] + "]\n";
+    for (int i = 1; i < 9; ++i) seed += std::string(file_keys[i]) + "=" + v[i] + "\n";
+  }
+  const std::string temp = temp_beside(target);
+  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  {
+    Releases r;
+    int rc = kExitOk;
+    if (!load_releases(temp, &r, &rc)) {
+      std::remove(temp.c_str());
+      return rc;
+    }
+    if (release_names(r.h).size() != names.size()) {
+      std::remove(temp.c_str());
+      return fail(kExitData, json_path +
+                                 ": the release names do not read back (a name empty "
+                                 "or holding a comma?)");
+    }
+    const std::int32_t code = ekdxls(r.h, 1);
+    if (code != 0) {
+      std::remove(temp.c_str());
+      return save_failure(code);
+    }
+  }
+  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
+  return kExitOk;
+}
+
+// ---- overlays ----
+
+struct Overlays {
+  ekdx_overlay *h = nullptr;
+  ~Overlays() {
+    if (h != nullptr) ekdxor(h);
+  }
+};
+
+bool load_overlays(const std::string &path, Overlays *out, int *exit_code) {
+  char *err = nullptr;
+  out->h = ekdxol(path.c_str(), &err);
+  if (out->h == nullptr) {
+    *exit_code = library_failure("cannot load " + path, 0, err);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> overlay_names(ekdx_overlay *h) {
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  ekdxogl(h, &names, &count);
+  return take_all(names, count);
+}
+
+std::vector<std::string> overlay_products(ekdx_overlay *h, const std::string &name,
+                                          std::int32_t *code) {
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  *code = ekdxogm(h, name.c_str(), &names, &count);
+  return take_all(names, count);
+}
+
+int osave(ekdx_overlay *h) {
+  const std::int32_t code = ekdxos(h, 1);
+  return code == 0 ? kExitOk : save_failure(code);
+}
+
+int overlays_show(const Args &a) {
+  Overlays o;
+  int rc = kExitOk;
+  if (!load_overlays(a.pos[0], &o, &rc)) return rc;
+  const std::vector<std::string> names = overlay_names(o.h);
+  std::cout << a.pos[0] << ": " << names.size() << " overlay" << (names.size() == 1 ? "" : "s")
+            << "\n\n";
+  std::vector<std::vector<std::string>> rows = {{"Overlay", "Products", "Description"}};
+  for (const std::string &n : names) {
+    std::int32_t code = 0;
+    char *d = nullptr;
+    ekdxogd(o.h, n.c_str(), &d);
+    rows.push_back({n, join(overlay_products(o.h, n, &code), ","), take(d)});
+  }
+  print_table(rows);
+  return kExitOk;
+}
+
+int overlays_get(const Args &a) {
+  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  Overlays o;
+  int rc = kExitOk;
+  if (!load_overlays(a.pos[0], &o, &rc)) return rc;
+  std::int32_t code = 0;
+  if (a.pos[2] == "products") {
+    const std::vector<std::string> p = overlay_products(o.h, a.pos[1], &code);
+    if (code != 0) return library_failure("no overlay " + a.pos[1], code, nullptr);
+    for (const std::string &s : p) std::cout << s << "\n";
+    return kExitOk;
+  }
+  if (a.pos[2] != "description") return fail(kExitUsage, "no overlay field " + a.pos[2]);
+  char *d = nullptr;
+  code = ekdxogd(o.h, a.pos[1].c_str(), &d);
+  if (code != 0) return library_failure("no overlay " + a.pos[1], code, nullptr);
+  std::cout << take(d) << "\n";
+  return kExitOk;
+}
+
+int set_products(ekdx_overlay *h, const std::string &name, const std::vector<std::string> &p) {
+  std::vector<const char *> ptrs;
+  for (const std::string &s : p) ptrs.push_back(s.c_str());
+  char *err = nullptr;
+  const std::int32_t code =
+      ekdxosm(h, name.c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()), &err);
+  if (code != 0) return library_failure("cannot set the products of " + name, code, err);
+  return kExitOk;
+}
+
+int overlays_set(const Args &a) {
+  if (a.pos.size() < 3) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  Overlays o;
+  int rc = kExitOk;
+  if (!load_overlays(a.pos[0], &o, &rc)) return rc;
+  if (a.pos[2] == "products") {
+    std::vector<std::string> p;
+    for (std::size_t i = 3; i < a.pos.size(); ++i)
+      for (const std::string &s : split_commas(a.pos[i])) p.push_back(s);
+    rc = set_products(o.h, a.pos[1], p);
+    return rc != kExitOk ? rc : osave(o.h);
+  }
+  if (a.pos[2] != "description" || a.pos.size() != 4)
+    return fail(kExitUsage, "no overlay field " + a.pos[2]);
+  const std::int32_t code = ekdxosd(o.h, a.pos[1].c_str(), a.pos[3].c_str());
+  if (code != 0) return library_failure("cannot set the description", code, nullptr);
+  return osave(o.h);
+}
+
+int overlays_insert(const Args &a) {
+  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  Overlays o;
+  int rc = kExitOk;
+  if (!load_overlays(a.pos[0], &o, &rc)) return rc;
+  std::int32_t code = ekdxoi(o.h, a.pos[1].c_str());
+  if (code != 0) return library_failure("cannot insert " + a.pos[1], code, nullptr);
+  if (a.has("description")) {
+    code = ekdxosd(o.h, a.pos[1].c_str(), a.opt("description").c_str());
+    if (code != 0) return library_failure("cannot set the description", code, nullptr);
+  }
+  if (a.has("products")) {
+    rc = set_products(o.h, a.pos[1], split_commas(a.opt("products")));
+    if (rc != kExitOk) return rc;
+  }
+  return osave(o.h);
+}
+
+int overlays_delete(const Args &a) {
+  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  Overlays o;
+  int rc = kExitOk;
+  if (!load_overlays(a.pos[0], &o, &rc)) return rc;
+  const std::int32_t code = ekdxod(o.h, a.pos[1].c_str());
+  if (code != 0) return library_failure("cannot delete " + a.pos[1], code, nullptr);
+  return osave(o.h);
+}
+
+int overlays_export(const Args &a) {
+  Overlays o;
+  int rc = kExitOk;
+  if (!load_overlays(a.pos[0], &o, &rc)) return rc;
+  Json doc = Json::object();
+  doc.add("kind", Json::of("overlays"));
+  Json &list = doc.add("overlays", Json::array());
+  std::set<std::string> seen;
+  for (const std::string &n : overlay_names(o.h)) {
+    if (!seen.insert(upper(n)).second)
+      return fail(kExitData,
+                  "overlay " + n + " is named twice; the interface reaches only the first");
+    Json x = Json::object();
+    x.add("name", Json::of(n));
+    char *d = nullptr;
+    ekdxogd(o.h, n.c_str(), &d);
+    x.add("description", Json::of(take(d)));
+    std::int32_t code = 0;
+    Json p = Json::array();
+    for (const std::string &s : overlay_products(o.h, n, &code)) p.push(Json::of(s));
+    x.add("products", std::move(p));
+    list.push(std::move(x));
+  }
+  const std::string text = json_write(doc);
+  if (a.output.empty()) {
+    std::cout << text;
+    return kExitOk;
+  }
+  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+}
+
+// Overlays are built wholly through the interface: an empty file, then an
+// insert, a description and a product list per overlay, and a save.
+int overlays_import(const Args &a) {
+  const std::string &json_path = a.pos[0];
+  const std::string &target = a.pos[1];
+  std::string text;
+  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
+  Json doc;
+  std::string error;
+  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
+  const Json *list = doc.get("overlays");
+  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+    return fail(kExitData, json_path + ": not an overlay file's JSON form (no \"overlays\")");
+  const std::string temp = temp_beside(target);
+  if (!write_text(temp, "[Overlays]\nNames="))
+    return fail(kExitData, "cannot write beside " + target);
+  {
+    Overlays o;
+    int rc = kExitOk;
+    if (!load_overlays(temp, &o, &rc)) {
+      std::remove(temp.c_str());
+      return rc;
+    }
+    std::set<std::string> seen;
+    for (const Json &x : list->items) {
+      std::string name, description;
+      std::vector<std::string> products;
+      if (!json_text(x, "name", &name, &error) ||
+          !json_text(x, "description", &description, &error) ||
+          !json_texts(x, "products", &products, &error)) {
+        std::remove(temp.c_str());
+        return fail(kExitData, json_path + ": overlay: " + error);
+      }
+      if (!seen.insert(upper(name)).second) {
+        std::remove(temp.c_str());
+        return fail(kExitData, json_path + ": overlay " + name + " is named twice");
+      }
+      std::int32_t code = ekdxoi(o.h, name.c_str());
+      if (code == 0) code = ekdxosd(o.h, name.c_str(), description.c_str());
+      if (code == 0) code = set_products(o.h, name, products) == kExitOk ? 0 : -1;
+      if (code != 0) {
+        std::remove(temp.c_str());
+        return code < 0 ? kExitLibrary
+                        : library_failure("cannot add overlay " + name, code, nullptr);
+      }
+    }
+    const std::int32_t code = ekdxos(o.h, 1);
+    if (code != 0) {
+      std::remove(temp.c_str());
+      return save_failure(code);
+    }
+  }
+  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
+  return kExitOk;
+}
+
+// Section files have no positions; check says whether the library loads
+// the file and what it finds missing.
+int releases_check(const Args &a) {
+  Releases r;
+  int rc = kExitOk;
+  if (!load_releases(a.pos[0], &r, &rc)) return kExitNotWhole;
+  const std::vector<std::string> names = release_names(r.h);
+  int missing = 0;
+  for (const std::string &n : names) {
+    if (dadoz::profile_keys(a.pos[0].c_str(), n.c_str()).empty()) {
+      std::cout << a.pos[0] << ": release " << n << " has no section [" << n
+                << "]; it reads with empty fields\n";
+      ++missing;
+    }
+    for (const std::string &s : package_sections(a.pos[0], n)) {
+      if (dadoz::profile_keys(a.pos[0].c_str(), s.c_str()).empty()) {
+        std::cout << a.pos[0] << ": package " << s << " of release " << n
+                  << " has no section; it reads with empty fields\n";
+        ++missing;
+      }
+    }
+  }
+  std::cout << a.pos[0] << ": " << (missing ? "read, with missing sections: " : "whole file read: ")
+            << names.size() << " release" << (names.size() == 1 ? "" : "s") << "\n";
+  return missing ? kExitNotWhole : kExitOk;
+}
+
+int overlays_check(const Args &a) {
+  Overlays o;
+  int rc = kExitOk;
+  if (!load_overlays(a.pos[0], &o, &rc)) return kExitNotWhole;
+  const std::vector<std::string> names = overlay_names(o.h);
+  int missing = 0;
+  for (const std::string &n : names) {
+    if (dadoz::profile_keys(a.pos[0].c_str(), n.c_str()).empty()) {
+      std::cout << a.pos[0] << ": overlay " << n << " has no section [" << n
+                << "]; it reads with an empty description and no products\n";
+      ++missing;
+    }
+  }
+  std::cout << a.pos[0] << ": " << (missing ? "read, with missing sections: " : "whole file read: ")
+            << names.size() << " overlay" << (names.size() == 1 ? "" : "s") << "\n";
+  return missing ? kExitNotWhole : kExitOk;
+}
+
+}  // namespace
+
+const char *releases_usage() {
+  return "release lists ([General] section):\n"
+         "  dadoz get FILE RELEASE FIELD          FIELD: description, version, part-number,\n"
+         "                                        packages (their NAME values)\n"
+         "  dadoz set FILE RELEASE FIELD VALUE    packages: section names, comma-separated\n"
+         "  dadoz get FILE --package SECTION FIELD\n"
+         "  dadoz set FILE --package SECTION FIELD VALUE\n"
+         "                FIELD: version, description, os, os-version, long-name, medium\n"
+         "  dadoz insert FILE RELEASE [--description T] [--version T] [--part-number T]\n"
+         "               [--packages S1,S2]\n"
+         "  dadoz delete FILE RELEASE\n";
+}
+
+const char *overlays_usage() {
+  return "overlay files ([Overlays] section):\n"
+         "  dadoz get FILE OVERLAY description|products\n"
+         "  dadoz set FILE OVERLAY description TEXT\n"
+         "  dadoz set FILE OVERLAY products P1,P2...\n"
+         "  dadoz insert FILE OVERLAY [--description T] [--products P1,P2]\n"
+         "  dadoz delete FILE OVERLAY\n";
+}
+
+const Kind *releases_kind() {
+  static const Kind k{"releases",      releases_show,   releases_get,
+                      releases_set,    releases_insert, releases_delete,
+                      releases_export, releases_import, releases_check};
+  return &k;
+}
+
+const Kind *overlays_kind() {
+  static const Kind k{"overlays",      overlays_show,   overlays_get,
+                      overlays_set,    overlays_insert, overlays_delete,
+                      overlays_export, overlays_import, overlays_check};
+  return &k;
+}
+
+}  // namespace dadoz_cli

@@ -1,0 +1,402 @@
+// The product-file commands (.prd), through the ekdxp... functions.
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <set>
+
+#include "cli.h"
+#include "scan.h"
+
+namespace dadoz_cli {
+
+namespace {
+
+using Getter = std::int32_t (*)(ekdx_product *, const char *, char **, char **);
+using Setter = std::int32_t (*)(ekdx_product *, const char *, const char *, char **);
+
+struct Field {
+  const char *word;
+  const char *letters;
+  Getter get;
+  Setter set;
+  char type;  // 'n' number, 'a' name, 's' text, 'b' flag
+};
+
+const Field kFields[] = {
+    {"number", "i", ekdxpgi, ekdxpsi, 'n'},      {"parent", "p", ekdxpgp, ekdxpsp, 'a'},
+    {"filename", "f", ekdxpgf, ekdxpsf, 's'},    {"version", "v", ekdxpgv, ekdxpsv, 's'},
+    {"label", "b", ekdxpgb, ekdxpsb, 's'},       {"location", "l", ekdxpgl, ekdxpsl, 's'},
+    {"size", "s", ekdxpgs, ekdxpss, 'n'},        {"visible", "vs", ekdxpgvs, ekdxpsvs, 'b'},
+    {"selected", "sl", ekdxpgsl, ekdxpssl, 'b'}, {"open", "st", ekdxpgst, ekdxpsst, 'b'},
+    {"description", "c", ekdxpgc, ekdxpsc, 's'},
+};
+
+const Field *field_named(const std::string &w) {
+  for (const Field &f : kFields) {
+    if (w == f.word || w == f.letters) return &f;
+  }
+  return nullptr;
+}
+
+std::string field_list() {
+  std::string s;
+  for (const Field &f : kFields) s += std::string(s.empty() ? "" : ", ") + f.word;
+  return s;
+}
+
+// A loaded product file, released on every path.
+struct Handle {
+  ekdx_product *h = nullptr;
+  ~Handle() { ekdxpr(h); }
+};
+
+bool load(const std::string &path, Handle *out, int *exit_code) {
+  char *err = nullptr;
+  out->h = ekdxpl(path.c_str(), &err);
+  if (out->h == nullptr) {
+    *exit_code = library_failure("cannot load " + path, 0, err);
+    return false;
+  }
+  return true;
+}
+
+// Gets one field; false when absent (or the product is missing: *code set).
+bool get_field(ekdx_product *h, const std::string &name, const Field &f, std::string *out,
+               std::int32_t *code, std::string *error) {
+  char *text = nullptr;
+  char *err = nullptr;
+  *code = f.get(h, name.c_str(), &text, &err);
+  if (*code != 0) {
+    *error = take(err);
+    ekdxfm(text);
+    return false;
+  }
+  *out = take(text);
+  return true;
+}
+
+int save(ekdx_product *h) {
+  const std::int32_t code = ekdxps(h);
+  return code == 0 ? kExitOk : save_failure(code);
+}
+
+int show(const Args &a) {
+  Handle p;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &p, &rc)) return rc;
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  char *err = nullptr;
+  std::int32_t code = ekdxpln(p.h, &names, &count, &err);
+  if (code != 0) return library_failure("cannot list products", code, err);
+  const std::vector<std::string> list = take_all(names, count);
+  std::vector<std::vector<std::string>> rows = {
+      {"#", "Product", "Parent", "Version", "Size", "Visible", "Selected", "Open", "Label"}};
+  std::vector<std::pair<std::string, std::string>> parents;
+  for (const std::string &n : list) {
+    std::vector<std::string> row;
+    for (const char *w :
+         {"number", "name", "parent", "version", "size", "visible", "selected", "open", "label"}) {
+      if (std::string(w) == "name") {
+        row.push_back(n);
+        continue;
+      }
+      std::string v;
+      std::string e;
+      std::int32_t c = 0;
+      if (!get_field(p.h, n, *field_named(w), &v, &c, &e)) v = "-";
+      if (v == "TRUE") v = "yes";
+      if (v == "FALSE") v = "no";
+      row.push_back(v);
+    }
+    parents.emplace_back(n, row[2]);
+    rows.push_back(row);
+  }
+  std::cout << a.pos[0] << ": " << list.size() << " product" << (list.size() == 1 ? "" : "s");
+  // The listing leaves out the products whose names end in "instver".
+  const ScanResult scan = scan_file(a.pos[0], "products", 0);
+  std::size_t hidden = 0;
+  for (std::size_t i = 0; i < scan.records.size(); ++i) {
+    const std::string &n = scan.records[i].values[1].text;
+    if (n.size() >= 7 && upper(n.substr(n.size() - 7)) == "INSTVER") ++hidden;
+  }
+  if (hidden != 0) std::cout << " (and " << hidden << " named ...instver, not listed)";
+  std::cout << "\n\n";
+  print_table(rows);
+  // The tree: every product under its parent; products whose parent is not
+  // in the file hang from that parent's name.
+  std::cout << "\nTree:\n";
+  std::set<std::string> shown;
+  std::set<std::string> known;
+  for (const auto &np : parents) known.insert(upper(np.first));
+  auto children = [&](const std::string &parent) {
+    std::vector<std::string> out;
+    for (const auto &np : parents) {
+      if (equal_fold(np.second, parent)) out.push_back(np.first);
+    }
+    return out;
+  };
+  std::function<void(const std::string &, int)> walk = [&](const std::string &n, int depth) {
+    if (!shown.insert(upper(n)).second) return;
+    for (const std::string &c : children(n)) {
+      std::cout << std::string(static_cast<std::size_t>(depth) * 2 + 2, ' ') << c << "\n";
+      walk(c, depth + 1);
+    }
+  };
+  std::vector<std::string> roots;
+  for (const auto &np : parents) {
+    if (known.count(upper(np.second)) == 0) {
+      bool seen = false;
+      for (const std::string &r : roots) seen = seen || equal_fold(r, np.second);
+      if (!seen) roots.push_back(np.second);
+    }
+  }
+  for (const std::string &r : roots) {
+    std::cout << r << "\n";
+    walk(r, 0);
+  }
+  return kExitOk;
+}
+
+int get(const Args &a) {
+  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + products_usage());
+  const Field *f = field_named(a.pos[2]);
+  if (f == nullptr)
+    return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
+  Handle p;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &p, &rc)) return rc;
+  char *text = nullptr;
+  char *err = nullptr;
+  const std::int32_t code = f->get(p.h, a.pos[1].c_str(), &text, &err);
+  if (code != 0) {
+    ekdxfm(text);
+    return library_failure("cannot get " + std::string(f->word) + " of " + a.pos[1], code, err);
+  }
+  std::cout << take(text) << "\n";
+  return kExitOk;
+}
+
+int set(const Args &a) {
+  if (a.pos.size() != 4) return fail(kExitUsage, std::string("usage: ") + products_usage());
+  const Field *f = field_named(a.pos[2]);
+  if (f == nullptr)
+    return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
+  Handle p;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &p, &rc)) return rc;
+  char *err = nullptr;
+  const std::int32_t code = f->set(p.h, a.pos[1].c_str(), a.pos[3].c_str(), &err);
+  if (code != 0) {
+    return library_failure("cannot set " + std::string(f->word) + " of " + a.pos[1], code, err);
+  }
+  return save(p.h);
+}
+
+int insert(const Args &a) {
+  if (a.pos.size() != 2 || !a.has("number"))
+    return fail(kExitUsage, std::string("usage: ") + products_usage());
+  Handle p;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &p, &rc)) return rc;
+  char *err = nullptr;
+  const std::string &name = a.pos[1];
+  std::int32_t code = ekdxpi(p.h, name.c_str(), a.opt("number").c_str(), a.opt("filename").c_str(),
+                             a.opt("version").c_str(), a.opt("label").c_str(),
+                             a.opt("location").c_str(), a.opt("size", "0").c_str(), &err);
+  if (code != 0) return library_failure("cannot insert " + name, code, err);
+  // The fields ekdxpi does not take.
+  for (const char *w : {"parent", "description", "visible", "selected", "open"}) {
+    if (!a.has(w)) continue;
+    code = field_named(w)->set(p.h, name.c_str(), a.opt(w).c_str(), &err);
+    if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
+  }
+  return save(p.h);
+}
+
+int remove(const Args &a) {
+  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + products_usage());
+  Handle p;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &p, &rc)) return rc;
+  char *err = nullptr;
+  const std::int32_t code = ekdxpd(p.h, a.pos[1].c_str(), &err);
+  if (code != 0) return library_failure("cannot delete " + a.pos[1], code, err);
+  return save(p.h);
+}
+
+int export_json(const Args &a) {
+  const std::string &path = a.pos[0];
+  // The interface has no getter for the volume, and its listing leaves out
+  // the products named ...instver; both come from the record scanner.
+  const ScanResult scan = scan_file(path, "products", 0);
+  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
+  if (scan.stopped) {
+    return fail(kExitNotWhole, path + " is not wholly readable (line " + std::to_string(scan.line) +
+                                   "); see dadoz check");
+  }
+  Handle p;
+  int rc = kExitOk;
+  if (!load(path, &p, &rc)) return rc;
+  Json doc = Json::object();
+  doc.add("kind", Json::of("products"));
+  Json &products = doc.add("products", Json::array());
+  std::set<std::string> names;
+  for (const ScanRecord &r : scan.records) {
+    const std::string &name = r.values[1].text;
+    if (!names.insert(upper(name)).second) {
+      return fail(kExitData,
+                  "product " + name + " is named twice; the interface reaches only the last one");
+    }
+    Json o = Json::object();
+    o.add("name", Json::of(name));
+    for (const Field &f : kFields) {
+      std::string v;
+      std::string e;
+      std::int32_t code = 0;
+      const bool present = get_field(p.h, name, f, &v, &code, &e);
+      if (!present && code != DADOZ_PRODUCT_FIELD_ABSENT && code != DADOZ_NOT_FOUND) {
+        return fail(kExitLibrary, "cannot get " + std::string(f.word) + " of " + name + ": " + e);
+      }
+      if (f.type == 'n') {
+        o.add(f.word, number_json(v, present));
+      } else if (f.type == 'b') {
+        o.add(f.word, Json::of(v == "TRUE"));
+      } else {
+        o.add(f.word, present ? Json::of(v) : Json());
+      }
+    }
+    o.add("volume", Json::of(r.values[12].text));
+    products.push(std::move(o));
+  }
+  const std::string text = json_write(doc);
+  if (a.output.empty()) {
+    std::cout << text;
+    return kExitOk;
+  }
+  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+}
+
+// A text as a product file's string: no double quote or line end in it.
+bool quotable(const std::string &s) {
+  return s.find_first_of("\"\n\r") == std::string::npos;
+}
+
+std::string doubled_percent(const std::string &s) {
+  std::string out;
+  for (char c : s) {
+    out.push_back(c);
+    if (c == '%') out.push_back('%');
+  }
+  return out;
+}
+
+int import_json(const Args &a) {
+  const std::string &json_path = a.pos[0];
+  const std::string &target = a.pos[1];
+  std::string text;
+  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
+  Json doc;
+  std::string error;
+  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
+  const Json *list = doc.get("products");
+  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+    return fail(kExitData, json_path + ": not a product file's JSON form (no \"products\")");
+
+  // The records as the file syntax holds them; the library reads them and
+  // writes its own table.
+  struct Wanted {
+    std::string name, location;
+  };
+  std::vector<Wanted> wanted;
+  std::string seed;
+  for (const Json &o : list->items) {
+    std::string name, number, parent, size, volume, description;
+    std::string texts[4];
+    bool flags[3];
+    const char *text_keys[] = {"filename", "version", "label", "location"};
+    const char *flag_keys[] = {"visible", "selected", "open"};
+    bool ok = json_text(o, "name", &name, &error) && json_number(o, "number", &number, &error) &&
+              json_text(o, "parent", &parent, &error) && json_number(o, "size", &size, &error) &&
+              json_text(o, "description", &description, &error) &&
+              json_text(o, "volume", &volume, &error);
+    for (int i = 0; ok && i < 4; ++i) ok = json_text(o, text_keys[i], &texts[i], &error);
+    for (int i = 0; ok && i < 3; ++i) ok = json_bool(o, flag_keys[i], &flags[i], &error);
+    if (!ok)
+      return fail(kExitData,
+                  json_path + ": product " + std::to_string(wanted.size() + 1) + ": " + error);
+    for (const std::string *s :
+         {&texts[0], &texts[1], &texts[2], &texts[3], &description, &volume}) {
+      if (!quotable(*s))
+        return fail(kExitData,
+                    json_path + ": product " + name +
+                        ": a text holding a double quote or a line end cannot be written");
+    }
+    seed += number + " " + name + " " + parent;
+    for (const std::string &t : texts) seed += " \"" + t + "\"";
+    seed += " " + size;
+    for (bool b : flags) seed += b ? " true" : " false";
+    seed += " \"" + doubled_percent(description) + "\" \"" + volume + "\"\n";
+    wanted.push_back({name, texts[3]});
+  }
+
+  const std::string temp = temp_beside(target);
+  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  int rc = kExitOk;
+  {
+    Handle p;
+    if (!load(temp, &p, &rc)) {
+      std::remove(temp.c_str());
+      return rc;
+    }
+    const ScanResult scan = scan_file(temp, "products", 0);
+    if (scan.stopped || scan.records.size() != wanted.size()) {
+      std::remove(temp.c_str());
+      return fail(kExitData, json_path + ": product " + std::to_string(scan.record) +
+                                 " does not read back (" + scan.expected + " expected, " +
+                                 scan.token + " found)");
+    }
+    // Locations as given (reading makes them upper case); this also marks
+    // the handle changed, so that the save writes the table.
+    for (const Wanted &w : wanted) {
+      char *err = nullptr;
+      const std::int32_t code = ekdxpsl(p.h, w.name.c_str(), w.location.c_str(), &err);
+      if (code != 0) {
+        std::remove(temp.c_str());
+        return library_failure("cannot set the location of " + w.name, code, err);
+      }
+    }
+    const std::int32_t code = wanted.empty() ? 0 : ekdxps(p.h);
+    if (code != 0) {
+      std::remove(temp.c_str());
+      return save_failure(code);
+    }
+  }
+  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
+  return rc;
+}
+
+int check(const Args &a) {
+  return check_records(a, "products");
+}
+
+}  // namespace
+
+const char *products_usage() {
+  return "product files (.prd):\n"
+         "  dadoz get FILE PRODUCT FIELD\n"
+         "  dadoz set FILE PRODUCT FIELD VALUE\n"
+         "  dadoz insert FILE PRODUCT --number N [--size N] [--filename T] [--version T]\n"
+         "               [--label T] [--location T] [--parent NAME] [--description T]\n"
+         "               [--visible TRUE|FALSE] [--selected TRUE|FALSE] [--open TRUE|FALSE]\n"
+         "  dadoz delete FILE PRODUCT\n"
+         "  FIELD: number, parent, filename, version, label, location, size, visible,\n"
+         "         selected, open, description (or the letters i p f v b l s vs sl st c)\n";
+}
+
+const Kind *products_kind() {
+  static const Kind k{"products", show, get, set, insert, remove, export_json, import_json, check};
+  return &k;
+}
+
+}  // namespace dadoz_cli

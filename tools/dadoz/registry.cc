@@ -1,0 +1,435 @@
+// The registry-file commands (.rgs), through the ekdxr... functions. A
+// registry is loaded by its place: DIR/VEZIDIZ/NAME.RGS is the registry NAME
+// of the home DIR, DIR/CLIENTS/CLIENT.RGS the registry of a client.
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "cli.h"
+#include "scan.h"
+
+namespace dadoz_cli {
+
+namespace {
+
+using Getter = std::int32_t (*)(ekdx_registry *, const char *, char **, char **);
+using Setter = std::int32_t (*)(ekdx_registry *, const char *, const char *, char **);
+
+struct Field {
+  const char *word;
+  const char *letters;
+  Getter get;
+  Setter set;
+  char type;  // 'n' number, 'a' name, 's' text, 'b' flag
+};
+
+const Field kFields[] = {
+    {"number", "i", ekdxrgi, ekdxrsi, 'n'},      {"parent", "p", ekdxrgp, ekdxrsp, 'a'},
+    {"filename", "f", ekdxrgf, ekdxrsf, 's'},    {"version", "v", ekdxrgv, ekdxrsv, 's'},
+    {"label", "b", ekdxrgb, ekdxrsb, 's'},       {"size", "s", ekdxrgs, ekdxrss, 'n'},
+    {"description", "c", ekdxrgc, ekdxrsc, 's'}, {"open", "st", ekdxrgst, ekdxrsst, 'b'},
+    {"visible", "vs", ekdxrgvs, ekdxrsvs, 'b'},  {"mode", "m", ekdxrgm, ekdxrsm, 'n'},
+};
+
+const Field *field_named(const std::string &w) {
+  for (const Field &f : kFields) {
+    if (w == f.word || w == f.letters) return &f;
+  }
+  return nullptr;
+}
+
+struct Handle {
+  ekdx_registry *h = nullptr;
+  ~Handle() { ekdxrr(h); }
+};
+
+// DIR/VEZIDIZ/NAME.RGS or DIR/CLIENTS/CLIENT.RGS.
+bool place_of(const std::string &path, std::string *dir, std::string *name, std::string *client) {
+  namespace fs = std::filesystem;
+  const fs::path p(path);
+  if (!equal_fold(p.extension().string(), ".rgs")) return false;
+  const fs::path parent = p.parent_path();
+  const std::string sub = upper(parent.filename().string());
+  if (sub != "VEZIDIZ" && sub != "CLIENTS") return false;
+  std::string d = parent.parent_path().string();
+  *dir = d.empty() ? "." : d;
+  if (sub == "VEZIDIZ") {
+    *name = p.stem().string();
+    client->clear();
+  } else {
+    *name = "CLIENT";
+    *client = p.stem().string();
+  }
+  return true;
+}
+
+bool load(const std::string &path, Handle *out, int *exit_code) {
+  std::string dir, name, client;
+  if (!place_of(path, &dir, &name, &client)) {
+    *exit_code = fail(kExitUsage, path +
+                                      ": a registry file is DIR/VEZIDIZ/NAME.RGS or "
+                                      "DIR/CLIENTS/CLIENT.RGS");
+    return false;
+  }
+  char *err = nullptr;
+  out->h = ekdxrl(dir.c_str(), name.c_str(), client.empty() ? nullptr : client.c_str(), &err);
+  if (out->h == nullptr) {
+    *exit_code = library_failure("cannot load " + path, 0, err);
+    return false;
+  }
+  return true;
+}
+
+bool get_field(ekdx_registry *h, const std::string &name, const Field &f, std::string *out,
+               std::int32_t *code, std::string *error) {
+  char *text = nullptr;
+  char *err = nullptr;
+  *code = f.get(h, name.c_str(), &text, &err);
+  if (*code != 0) {
+    *error = take(err);
+    ekdxfm(text);
+    return false;
+  }
+  *out = take(text);
+  return true;
+}
+
+std::vector<std::string> references(ekdx_registry *h, const std::string &name, std::int32_t *code) {
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  char *err = nullptr;
+  *code = ekdxrgr(h, name.c_str(), &count, &names, &err);
+  ekdxfm(err);
+  return take_all(names, count);
+}
+
+// The references in the order given; ekdxrsr keeps them reversed.
+int set_references(ekdx_registry *h, const std::string &name,
+                   const std::vector<std::string> &refs) {
+  std::vector<const char *> ptrs;
+  for (auto it = refs.rbegin(); it != refs.rend(); ++it) ptrs.push_back(it->c_str());
+  char *err = nullptr;
+  const std::int32_t code =
+      ekdxrsr(h, name.c_str(), static_cast<std::uint16_t>(ptrs.size()), ptrs.data(), &err);
+  return code == 0 ? kExitOk : library_failure("cannot set the references of " + name, code, err);
+}
+
+int save(ekdx_registry *h) {
+  const std::int32_t code = ekdxrs(h);
+  return code == 0 ? kExitOk : save_failure(code);
+}
+
+std::vector<std::string> entry_names(ekdx_registry *h) {
+  char **names = nullptr;
+  std::uint16_t count = 0;
+  char *err = nullptr;
+  ekdxrln(h, &names, &count, &err);
+  ekdxfm(err);
+  return take_all(names, count);
+}
+
+int show(const Args &a) {
+  Handle r;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &r, &rc)) return rc;
+  const ScanResult scan = scan_file(a.pos[0], "registry", 0);
+  const std::vector<std::string> names = entry_names(r.h);
+  std::cout << a.pos[0] << ": " << names.size() << " entr" << (names.size() == 1 ? "y" : "ies")
+            << "\n\n";
+  std::vector<std::vector<std::string>> rows = {
+      {"#", "Entry", "Parent", "Version", "Size", "Installed", "Open", "Refers to", "Label"}};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string &n = names[i];
+    std::vector<std::string> row;
+    for (const char *w :
+         {"number", "name", "parent", "version", "size", "date", "open", "refs", "label"}) {
+      const std::string word = w;
+      if (word == "name") {
+        row.push_back(n);
+      } else if (word == "date") {
+        // No getter gives the date; the record scanner reads it.
+        row.push_back(i < scan.records.size() ? scan.records[i].values[7].text : "-");
+      } else if (word == "refs") {
+        std::int32_t code = 0;
+        row.push_back(join(references(r.h, n, &code), ","));
+      } else {
+        std::string v, e;
+        std::int32_t c = 0;
+        if (!get_field(r.h, n, *field_named(w), &v, &c, &e)) v = "-";
+        if (v == "TRUE") v = "yes";
+        if (v == "FALSE") v = "no";
+        row.push_back(v);
+      }
+    }
+    rows.push_back(row);
+  }
+  print_table(rows);
+  return kExitOk;
+}
+
+int get(const Args &a) {
+  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  Handle r;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &r, &rc)) return rc;
+  if (a.pos[2] == "references") {
+    std::int32_t code = 0;
+    const std::vector<std::string> refs = references(r.h, a.pos[1], &code);
+    if (code != 0) return library_failure("no entry " + a.pos[1], code, nullptr);
+    for (const std::string &s : refs) std::cout << s << "\n";
+    return kExitOk;
+  }
+  const Field *f = field_named(a.pos[2]);
+  if (f == nullptr) return fail(kExitUsage, "no registry field " + a.pos[2]);
+  char *text = nullptr;
+  char *err = nullptr;
+  const std::int32_t code = f->get(r.h, a.pos[1].c_str(), &text, &err);
+  if (code != 0) {
+    ekdxfm(text);
+    return library_failure("cannot get " + std::string(f->word) + " of " + a.pos[1], code, err);
+  }
+  std::cout << take(text) << "\n";
+  return kExitOk;
+}
+
+int set(const Args &a) {
+  if (a.pos.size() < 4) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  Handle r;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &r, &rc)) return rc;
+  if (a.pos[2] == "references") {
+    std::vector<std::string> refs;
+    for (std::size_t i = 3; i < a.pos.size(); ++i)
+      for (const std::string &s : split_commas(a.pos[i])) refs.push_back(s);
+    rc = set_references(r.h, a.pos[1], refs);
+    return rc != kExitOk ? rc : save(r.h);
+  }
+  const Field *f = field_named(a.pos[2]);
+  if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no registry field " + a.pos[2]);
+  char *err = nullptr;
+  const std::int32_t code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str(), &err);
+  if (code != 0)
+    return library_failure("cannot set " + std::string(f->word) + " of " + a.pos[1], code, err);
+  return save(r.h);
+}
+
+std::string now_text() {
+  const std::time_t t = std::time(nullptr);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%m/%d/%y %I:%M:%S %p", std::localtime(&t));
+  return buf;
+}
+
+int insert(const Args &a) {
+  if (a.pos.size() != 2 || !a.has("number"))
+    return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  Handle r;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &r, &rc)) return rc;
+  const std::string &name = a.pos[1];
+  char *err = nullptr;
+  std::int32_t code =
+      ekdxri(r.h, name.c_str(), a.opt("number").c_str(), a.opt("parent", "root").c_str(),
+             a.opt("filename").c_str(), a.opt("version").c_str(), a.opt("label").c_str(),
+             a.opt("size", "0").c_str(), a.opt("date", now_text()).c_str(),
+             a.opt("mode", "0").c_str(), &err);
+  if (code != 0) return library_failure("cannot insert " + name, code, err);
+  for (const char *w : {"description", "open", "visible"}) {
+    if (!a.has(w)) continue;
+    code = field_named(w)->set(r.h, name.c_str(), a.opt(w).c_str(), &err);
+    if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
+  }
+  if (a.has("references")) {
+    rc = set_references(r.h, name, split_commas(a.opt("references")));
+    if (rc != kExitOk) return rc;
+  }
+  return save(r.h);
+}
+
+int remove(const Args &a) {
+  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  Handle r;
+  int rc = kExitOk;
+  if (!load(a.pos[0], &r, &rc)) return rc;
+  char *err = nullptr;
+  const std::int32_t code = ekdxrd(r.h, a.pos[1].c_str(), &err);
+  if (code != 0) return library_failure("cannot delete " + a.pos[1], code, err);
+  return save(r.h);
+}
+
+int export_json(const Args &a) {
+  const std::string &path = a.pos[0];
+  // The interface has no getter for the date of an entry; the record
+  // scanner reads it, and the order of the entries.
+  const ScanResult scan = scan_file(path, "registry", 0);
+  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
+  if (scan.stopped)
+    return fail(kExitNotWhole, path + " is not wholly readable (line " + std::to_string(scan.line) +
+                                   "); see dadoz check");
+  Handle r;
+  int rc = kExitOk;
+  if (!load(path, &r, &rc)) return rc;
+  Json doc = Json::object();
+  doc.add("kind", Json::of("registry"));
+  Json &entries = doc.add("entries", Json::array());
+  std::set<std::string> names;
+  for (const ScanRecord &rec : scan.records) {
+    const std::string &name = rec.values[1].text;
+    if (!names.insert(upper(name)).second)
+      return fail(kExitData,
+                  "entry " + name + " is named twice; the interface reaches only the last one");
+    Json o = Json::object();
+    o.add("name", Json::of(name));
+    for (const Field &f : kFields) {
+      // Neither flag visible nor mode is stored in the file.
+      if (std::string(f.word) == "visible" || std::string(f.word) == "mode") continue;
+      std::string v, e;
+      std::int32_t code = 0;
+      const bool present = get_field(r.h, name, f, &v, &code, &e);
+      if (!present && code != DADOZ_REGISTRY_FIELD_ABSENT && code != DADOZ_NOT_FOUND)
+        return fail(kExitLibrary, "cannot get " + std::string(f.word) + " of " + name + ": " + e);
+      if (f.type == 'n')
+        o.add(f.word, number_json(v, present));
+      else if (f.type == 'b')
+        o.add(f.word, Json::of(v == "TRUE"));
+      else
+        o.add(f.word, present ? Json::of(v) : Json());
+    }
+    o.add("date", Json::of(rec.values[7].text));
+    std::int32_t code = 0;
+    Json refs = Json::array();
+    for (const std::string &s : references(r.h, name, &code)) refs.push(Json::of(s));
+    o.add("references", std::move(refs));
+    entries.push(std::move(o));
+  }
+  const std::string text = json_write(doc);
+  if (a.output.empty()) {
+    std::cout << text;
+    return kExitOk;
+  }
+  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+}
+
+bool quotable(const std::string &s) {
+  return s.find_first_of("\"\n\r") == std::string::npos;
+}
+
+int import_json(const Args &a) {
+  const std::string &json_path = a.pos[0];
+  const std::string &target = a.pos[1];
+  std::string dir, reg, client;
+  if (!place_of(target, &dir, &reg, &client))
+    return fail(kExitUsage, target +
+                                ": a registry file is DIR/VEZIDIZ/NAME.RGS or "
+                                "DIR/CLIENTS/CLIENT.RGS");
+  std::string text;
+  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
+  Json doc;
+  std::string error;
+  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
+  const Json *list = doc.get("entries");
+  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+    return fail(kExitData, json_path + ": not a registry's JSON form (no \"entries\")");
+  std::string seed = "\n";
+  std::vector<std::pair<std::string, std::string>> wanted;  // name, version
+  for (const Json &o : list->items) {
+    std::string name, number, parent, filename, version, label, size, date, description;
+    std::vector<std::string> refs;
+    bool open = false;
+    const bool ok =
+        json_text(o, "name", &name, &error) && json_number(o, "number", &number, &error) &&
+        json_text(o, "parent", &parent, &error) && json_text(o, "filename", &filename, &error) &&
+        json_text(o, "version", &version, &error) && json_text(o, "label", &label, &error) &&
+        json_number(o, "size", &size, &error) && json_text(o, "date", &date, &error) &&
+        json_texts(o, "references", &refs, &error) &&
+        json_text(o, "description", &description, &error) && json_bool(o, "open", &open, &error);
+    if (!ok)
+      return fail(kExitData,
+                  json_path + ": entry " + std::to_string(wanted.size() + 1) + ": " + error);
+    for (const std::string *s : {&filename, &version, &label, &date, &description})
+      if (!quotable(*s))
+        return fail(kExitData,
+                    json_path + ": entry " + name +
+                        ": a text holding a double quote or a line end cannot be written");
+    seed += number + " " + name + " " + parent + " \"" + filename + "\" \"" + version + "\" \"" +
+            label + "\" " + size + " \"" + date + "\" [" + join(refs, ",") + "] \"" + description +
+            "\" " + (open ? "true" : "false") + "\n";
+    wanted.emplace_back(name, version);
+  }
+  const std::string temp = temp_beside(target);
+  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  {
+    Handle r;
+    int rc = kExitOk;
+    if (!load(temp, &r, &rc)) {
+      std::remove(temp.c_str());
+      return rc;
+    }
+    const ScanResult scan = scan_file(temp, "registry", 0);
+    if (scan.stopped || entry_names(r.h).size() != wanted.size()) {
+      std::remove(temp.c_str());
+      return fail(kExitData, json_path + ": entry " + std::to_string(scan.record) +
+                                 " does not read back (" + scan.expected + " expected, " +
+                                 scan.token + " found)");
+    }
+    // Marks the handle changed, so that the save writes the table.
+    for (const auto &w : wanted) {
+      char *err = nullptr;
+      const std::int32_t code = ekdxrsv(r.h, w.first.c_str(), w.second.c_str(), &err);
+      if (code != 0) {
+        std::remove(temp.c_str());
+        return library_failure("cannot set " + w.first, code, err);
+      }
+    }
+    const std::int32_t code = wanted.empty() ? 0 : ekdxrs(r.h);
+    if (code != 0) {
+      std::remove(temp.c_str());
+      return save_failure(code);
+    }
+  }
+  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
+  return kExitOk;
+}
+
+int check(const Args &a) {
+  return check_records(a, "registry");
+}
+
+}  // namespace
+
+const char *registry_usage() {
+  return "registry files (DIR/VEZIDIZ/NAME.RGS, or DIR/CLIENTS/CLIENT.RGS):\n"
+         "  dadoz get FILE ENTRY FIELD\n"
+         "  dadoz set FILE ENTRY FIELD VALUE\n"
+         "  dadoz set FILE ENTRY references NAME1,NAME2...\n"
+         "  dadoz insert FILE ENTRY --number N [--parent NAME] [--size N] [--filename T]\n"
+         "               [--version T] [--label T] [--date \"MM/DD/YY hh:mm:ss AM\"]\n"
+         "               [--mode N] [--description T] [--open TRUE|FALSE]\n"
+         "               [--references NAME1,NAME2]\n"
+         "  dadoz delete FILE ENTRY\n"
+         "  FIELD: number, parent, filename, version, label, size, description, open,\n"
+         "         visible, mode, references (or the letters i p f v b s c st vs m)\n";
+}
+
+const Kind *registry_kind() {
+  static const Kind k{"registry", show, get, set, insert, remove, export_json, import_json, check};
+  return &k;
+}
+
+// Where check asks the library how much of a registry it keeps.
+long registry_loaded_count(const std::string &path) {
+  Handle r;
+  int rc = 0;
+  std::string dir, name, client;
+  if (!place_of(path, &dir, &name, &client)) return -2;
+  char *err = nullptr;
+  r.h = ekdxrl(dir.c_str(), name.c_str(), client.empty() ? nullptr : client.c_str(), &err);
+  ekdxfm(err);
+  (void)rc;
+  if (r.h == nullptr) return -1;
+  return static_cast<long>(entry_names(r.h).size());
+}
+
+}  // namespace dadoz_cli
