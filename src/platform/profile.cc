@@ -1,0 +1,174 @@
+// Parsing and reading profile files; shared by both backends.
+#include "platform/profile.h"
+
+#include <cstring>
+
+#include "platform/profile_format.h"
+
+namespace dadoz {
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char fold(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+std::string unquote(const std::string &value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+// Copies `text` into `buffer` of `size`, cut to size - 1, terminated.
+std::uint32_t copy_cut(std::string_view text, char *buffer, std::uint32_t size) {
+  if (size == 0) return 0;
+  std::size_t n = text.size() < size ? text.size() : size - 1;
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<std::uint32_t>(n);
+}
+
+// Copies names as a list of zero-terminated texts ended by one more zero.
+std::uint32_t copy_list(const std::vector<std::string> &names, char *buffer, std::uint32_t size) {
+  if (size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::size_t used = 0;
+  for (const std::string &name : names) {
+    if (used + name.size() + 1 >= size) {
+      // Cut: fill up to size - 2 and end with two zeros.
+      std::size_t room = size - 2 - used;
+      std::memcpy(buffer + used, name.data(), room);
+      buffer[size - 2] = '\0';
+      buffer[size - 1] = '\0';
+      return size - 2;
+    }
+    std::memcpy(buffer + used, name.data(), name.size());
+    used += name.size();
+    buffer[used++] = '\0';
+  }
+  buffer[used] = '\0';
+  return static_cast<std::uint32_t>(used == 0 ? 0 : used);
+}
+
+std::string_view without_trailing_spaces(const char *text) {
+  std::string_view s = text == nullptr ? std::string_view() : std::string_view(text);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+Profile Profile::parse(std::string_view text) {
+  Profile profile;
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  Section *current = nullptr;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+
+    std::size_t nul = line.find('\0');
+    if (nul != std::string_view::npos) line = line.substr(0, nul);
+    line = trim(line);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      std::size_t close = line.rfind(']');
+      if (close != std::string_view::npos) {
+        profile.sections_.push_back(Section{std::string(trim(line.substr(1, close - 1))), {}});
+        current = &profile.sections_.back();
+        continue;
+      }
+    }
+    if (current == nullptr) continue;
+    std::size_t eq = line.find('=');
+    Entry entry;
+    if (eq == std::string_view::npos) {
+      entry.key = std::string(line);
+    } else {
+      entry.key = std::string(trim(line.substr(0, eq)));
+      entry.value = std::string(trim(line.substr(eq + 1)));
+    }
+    if (entry.key.empty()) continue;
+    current->entries.push_back(std::move(entry));
+  }
+  return profile;
+}
+
+const Profile::Section *Profile::find(std::string_view section) const {
+  section = trim(section);
+  for (const Section &s : sections_)
+    if (same_name(s.name, section)) return &s;
+  return nullptr;
+}
+
+std::optional<std::string> Profile::value(std::string_view section, std::string_view key) const {
+  const Section *s = find(section);
+  if (s == nullptr) return std::nullopt;
+  key = trim(key);
+  for (const Entry &e : s->entries) {
+    if (!same_name(e.key, key)) continue;
+    if (!e.value) return std::nullopt;
+    return unquote(*e.value);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Profile::keys(std::string_view section) const {
+  std::vector<std::string> names;
+  const Section *s = find(section);
+  if (s == nullptr) return names;
+  for (const Entry &e : s->entries) {
+    bool seen = false;
+    for (const std::string &n : names) seen = seen || same_name(n, e.key);
+    if (!seen) names.push_back(e.key);
+  }
+  return names;
+}
+
+std::vector<std::string> Profile::sections() const {
+  std::vector<std::string> names;
+  for (const Section &s : sections_) {
+    bool seen = false;
+    for (const std::string &n : names) seen = seen || same_name(n, s.name);
+    if (!seen) names.push_back(s.name);
+  }
+  return names;
+}
+
+std::uint32_t profile_string_in(const Profile &profile, const char *section, const char *key,
+                                const char *default_value, char *buffer, std::uint32_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  if (section == nullptr) return copy_list(profile.sections(), buffer, size);
+  if (key == nullptr) {
+    std::vector<std::string> names = profile.keys(section);
+    if (!names.empty()) return copy_list(names, buffer, size);
+  } else if (std::optional<std::string> value = profile.value(section, key)) {
+    return copy_cut(*value, buffer, size);
+  }
+  return copy_cut(without_trailing_spaces(default_value), buffer, size);
+}
+
+}  // namespace dadoz

@@ -1,0 +1,113 @@
+// Section-and-key ("profile" or initialisation) files.
+//
+// A profile file is a text of lines. A line whose first non-blank character is
+// "[" and which holds a "]" opens the section named by the text between the
+// "[" and the last "]", blanks around it dropped; the rest of the line is
+// ignored. A line whose first non-blank character is ";" is a comment. Any
+// other line belongs to the section opened last: up to its first "=" it is a
+// key name, after it the value, both with the blanks around them dropped; a
+// line without "=" is a key name without a value. Sections and keys are
+// matched without regard to ASCII letter case; when a section or a key occurs
+// twice, the first occurrence is the one read.
+//
+// Documented answers for unusual input:
+// - lines end at LF, CR LF or a lone CR; a UTF-8 byte-order mark is skipped;
+// - "#" is an ordinary character (a "#x=1" line is the key "#x");
+// - a NUL byte ends its line's text: the rest of that line is ignored;
+// - a "[name" line without "]" is an ordinary key line of the current section;
+// - lines before the first section belong to no section and are never read;
+// - an empty line, or a line of only "=" and blanks, is no key;
+// - a key without a value reads as missing (the default);
+// - lines may be of any length;
+// - a file that does not exist, cannot be read or is a directory reads as a
+//   file without sections.
+//
+// Paths are given in Windows form and made native for the system call. A file
+// is parsed once; the parse is reused for as long as the file's fingerprint
+// (modification time at full precision, size and identity) is unchanged, and
+// the contents are compared as well while the modification time is too recent
+// to be trusted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dadoz {
+
+// Reads like the Windows private-profile call GetPrivateProfileStringA:
+// - `section` and `key` given: the key's value, a matching pair of surrounding
+//   quotes (" or ') removed, else `default_value` (null means "") with its
+//   trailing spaces dropped; copied into `buffer` of `size` characters and
+//   terminated; the result is the number of characters copied (size - 1 when
+//   the value was cut);
+// - `key` null: the names of the section's keys, each terminated by a zero,
+//   with one more zero at the end (the default when the section has no keys);
+// - `section` null: the names of the file's sections in the same form.
+// A list that does not fit is cut, ends in two zeros and gives size - 2.
+// A size of 0 gives 0 and writes nothing. Never throws; when memory runs out
+// the file reads as empty.
+std::uint32_t profile_string(const char *section, const char *key, const char *default_value,
+                             char *buffer, std::uint32_t size, const char *file) noexcept;
+
+// One parsed profile file, shared between readers; stays valid while held
+// even when the file changes.
+class Profile {
+ public:
+  struct Entry {
+    std::string key;
+    std::optional<std::string> value;  // absent for a line without "="
+  };
+  struct Section {
+    std::string name;
+    std::vector<Entry> entries;  // in file order, duplicates kept
+  };
+
+  static Profile parse(std::string_view text);
+
+  // The first section of that name, or null.
+  const Section *find(std::string_view section) const;
+  // The value of the first such key in the first such section (quotes
+  // removed), absent when the section, the key or its value is missing.
+  std::optional<std::string> value(std::string_view section, std::string_view key) const;
+  // The key names of the first section of that name, in file order (comment
+  // lines and keys already listed are not repeated); empty when it is missing.
+  std::vector<std::string> keys(std::string_view section) const;
+  // The section names, in file order, each once.
+  std::vector<std::string> sections() const;
+
+  const std::vector<Section> &all() const { return sections_; }
+
+ private:
+  std::vector<Section> sections_;
+};
+
+// The current parse of `file` (Windows-form path); a file that cannot be read
+// gives an empty profile. May throw std::bad_alloc.
+std::shared_ptr<const Profile> profile_load(const char *file);
+
+// Whole values, never cut, for the library's own readers. May throw
+// std::bad_alloc.
+std::optional<std::string> profile_value(const char *file, const char *section, const char *key);
+std::vector<std::string> profile_keys(const char *file, const char *section);
+std::vector<std::string> profile_sections(const char *file);
+
+// Forgets every kept parse.
+void profile_cache_clear() noexcept;
+
+// The user's profile file (section "Zantor" holds the installer's settings).
+// On Windows these read the user profile through the system. Elsewhere the
+// profile is the file named by the environment variable DADOZ_PROFILE, else
+// $XDG_CONFIG_HOME/dadoz/profile.ini, else $HOME/.config/dadoz/profile.ini.
+// user_profile_string reads like GetProfileStringA (see profile_string).
+std::uint32_t user_profile_string(const char *section, const char *key, const char *default_value,
+                                  char *buffer, std::uint32_t size) noexcept;
+std::optional<std::string> user_profile_value(const char *section, const char *key);
+// The native path of the user's profile file ("" when none can be named:
+// no DADOZ_PROFILE, XDG_CONFIG_HOME or HOME). Not used on Windows.
+std::string user_profile_path();
+
+}  // namespace dadoz
