@@ -165,6 +165,155 @@ DADOZ_API void *DADOZ_CALL ekdxgm(uint16_t size);
 DADOZ_API void DADOZ_CALL ekdxfm(void *block);
 
 /* ---- begin product files ---- */
+/* ------------------------------------------------------------------------
+ * Product files
+ *
+ * A product file lists the installable products of a distribution, one
+ * product per record of thirteen values: number, name, parent, filename,
+ * version, interface label, location, size, the flags visible, selected and
+ * open, description and volume. Products are looked up by name without
+ * regard to ASCII letter case; where several products share a name, the
+ * getters and setters work on the last of them and ekdxpd removes the first.
+ *
+ * Field letters of the getters ekdxpg<x> and setters ekdxps<x>:
+ *   i  number           unsigned decimal text; absent: 2632, 1009
+ *   p  parent           a name;                absent: 2633, 6
+ *   v  version          a text;                absent: 2634, 6
+ *   s  size             unsigned decimal text; absent: 2635, 1009
+ *   b  interface label  a text;                absent: 2636, 6
+ *   l  location         a text;                absent: 2637, 6
+ *   f  filename         a text;                absent: 2638, 6
+ *   c  description      a text;                absent: 2645, 6
+ *   vs visible flag     "TRUE" or "FALSE"; never absent
+ *   sl selected flag    "TRUE" or "FALSE"; never absent
+ *   st open flag        "TRUE" or "FALSE"; never absent
+ *
+ * Every getter: the product not found (or a null handle): *out is left
+ * alone, message 2644, returns 6. Field absent: *out is NULL, the message and
+ * code above. Otherwise *out receives a new copy (free it with ekdxfm) and 0
+ * is returned; no memory for the copy: message 2641, 1008.
+ *
+ * Every setter: the product not found (or a null handle): message 2644,
+ * returns 6. Otherwise the handle is marked changed and the field set from
+ * `text`: a number or size is read as unsigned decimal digits, optionally
+ * followed by K (times 1024) or M (times 1048576), with spaces around; any
+ * other text stores an absent number. A flag becomes true when the text is
+ * "TRUE" in any letter case, false otherwise. The parent becomes that name;
+ * the other fields the text as given (the location is not normalised, as it
+ * is when a product is read or inserted). A null text stores an absent
+ * number or parent, an empty text, or a false flag. No memory: message
+ * 2641, returns 1008 (the field keeps its old value).
+ * ------------------------------------------------------------------------ */
+
+/* Loads the product file `path` (a file that does not exist is created
+ * empty). Reading stops quietly at the end of the file or at the first
+ * record that does not fit; the products before it stay loaded (and such a
+ * handle refuses to be saved, see ekdxps). Returns the new handle, or NULL:
+ *   2630  the file cannot be opened, even after creating it, or a part of
+ *         the path (directory, base name, extension) is longer than 1023
+ *         characters;
+ *   2639  no memory for the handle;
+ *   2641  no memory for the copy of the path;
+ *   2640  the file's status cannot be read.
+ * A file may hold at most 65535 products: reading stops after that many,
+ * as at a record that does not fit. */
+DADOZ_API ekdx_product *DADOZ_CALL ekdxpl(const char *path, char **err);
+
+/* Gives the names of the products whose name does not end in "instver"
+ * (any letter case), in file order: *names is a new array of *count new
+ * texts, or NULL when the count is 0. Returns 0; 1002 and message 2639 for
+ * a null handle; 1008 and 2641 when memory runs out (*names NULL, *count 0;
+ * nothing is left allocated). */
+DADOZ_API int32_t DADOZ_CALL ekdxpln(ekdx_product *handle, char ***names, uint16_t *count,
+                                     char **err);
+
+/* Appends a new product: the given name, number (read from `number`, absent
+ * when the text is not a number), filename, version, interface label,
+ * location (normalised: "/" becomes "\", trailing blanks cut, a to z upper
+ * case) and size (read from `size`), the parent "root", all three flags
+ * false, an empty description and an empty volume. Returns 0;
+ *   1004, 2643  a product of that name exists already (any letter case);
+ *   1002, 2639  null handle;
+ *   1008, 2641  no memory, or the file holds 65535 products already. */
+DADOZ_API int32_t DADOZ_CALL ekdxpi(ekdx_product *handle, const char *name, const char *number,
+                                    const char *filename, const char *version,
+                                    const char *label, const char *location, const char *size,
+                                    char **err);
+
+/* Removes the first product of that name. Returns 0; 1002 and message 2641
+ * for a null handle; 6 and 2644 when no product has that name. */
+DADOZ_API int32_t DADOZ_CALL ekdxpd(ekdx_product *handle, const char *name, char **err);
+
+/* Getters: a copy of one field of the named product (see the table above). */
+DADOZ_API int32_t DADOZ_CALL ekdxpgi(ekdx_product *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgp(ekdx_product *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgv(ekdx_product *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgs(ekdx_product *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgb(ekdx_product *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgl(ekdx_product *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgf(ekdx_product *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgc(ekdx_product *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgvs(ekdx_product *handle, const char *name, char **out,
+                                      char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgsl(ekdx_product *handle, const char *name, char **out,
+                                      char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpgst(ekdx_product *handle, const char *name, char **out,
+                                      char **err);
+
+/* Setters: one field of the named product from `text` (see the table
+ * above). */
+DADOZ_API int32_t DADOZ_CALL ekdxpsi(ekdx_product *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpsp(ekdx_product *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpsv(ekdx_product *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpss(ekdx_product *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpsb(ekdx_product *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpsl(ekdx_product *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpsf(ekdx_product *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpsc(ekdx_product *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpsvs(ekdx_product *handle, const char *name, const char *text,
+                                      char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpssl(ekdx_product *handle, const char *name, const char *text,
+                                      char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxpsst(ekdx_product *handle, const char *name, const char *text,
+                                      char **err);
+
+/* Writes the product file back, when anything was changed since the load
+ * (otherwise returns 0 and leaves the file untouched). The new file is
+ * written beside the old one and then put in its place, so a failed save
+ * leaves the old file whole. Returns 0, or, with nothing written:
+ *   1001  the file's status cannot be read (before or after writing);
+ *   1007  another program changed the file since it was loaded or last
+ *         saved;
+ *   1041  the load stopped at a record that does not fit: saving would lose
+ *         that record and everything after it;
+ *   1040  a product holds a value the file cannot express: a text holding a
+ *         double quote or longer than 2048 characters, an absent number or
+ *         size, a name or parent that is absent, not a name (a letter or
+ *         "_", then letters, digits and "_") or one of the words if, else,
+ *         while, mark, true, false;
+ *   5, 27, 29  the new file cannot be made, written or put in place (the
+ *         file-error codes: no memory, access denied, any other failure). */
+DADOZ_API int32_t DADOZ_CALL ekdxps(ekdx_product *handle);
+
+/* Releases the handle and everything it holds. NULL does nothing. Returns
+ * 0. */
+DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
 /* ---- end product files ---- */
 
 /* ---- begin registry files ---- */

@@ -1,0 +1,175 @@
+#include "products/record_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/native_path.h"
+#include "platform/paths.h"
+#include "runtime/alloc.h"
+#include "runtime/namespace.h"
+#include "runtime/symbol_table.h"
+#include "runtime/value_ops.h"
+#include "syntax/output_file.h"
+#include "syntax/path_join.h"
+#include "syntax/token_stream.h"
+
+namespace dadoz {
+namespace {
+
+PathParts parts_of(const RecordFile *file) {
+  return PathParts{file->parts[0], file->parts[1], file->parts[2], file->parts[3]};
+}
+
+char *copy_text(const char *text) {
+  const std::size_t length = std::strlen(text);
+  char *copy = static_cast<char *>(mem_alloc(length + 1));
+  if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void release_names(Context *context, RecordFile *file) {
+  token_stream_close(context, file->reader);
+  file->reader = nullptr;
+  if (file->names != nullptr) {
+    namespace_release(context, file->names, string_release_value, value_release);
+  }
+  file->names = nullptr;
+  if (file->quoted != nullptr) symtab_release(context, file->quoted, string_release_value);
+  file->quoted = nullptr;
+}
+
+void release_paths(RecordFile *file) {
+  mem_free(file->file_name);
+  file->file_name = nullptr;
+  for (char *&part : file->parts) {
+    mem_free(part);
+    part = nullptr;
+  }
+  mem_free(file->full_name);
+  file->full_name = nullptr;
+}
+
+// True when nothing at all is at `name` (so creating it destroys nothing).
+bool file_missing(const char *name) {
+  const std::string native = native_path(name);
+  errno = 0;
+  std::FILE *f = std::fopen(native.c_str(), "rb");
+  if (f != nullptr) {
+    std::fclose(f);
+    return false;
+  }
+  return errno == ENOENT;
+}
+
+bool create_empty(const PathParts &parts) {
+  OutputFile *output = nullptr;
+  if (output_open(parts, &output) != 0) return false;
+  return output_close(output, true) == 0;
+}
+
+}  // namespace
+
+RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *path) noexcept {
+  if (path == nullptr) path = "";
+  const std::size_t length = std::strlen(path);
+
+  // The path and its parts.
+  file->file_name = copy_text(path);
+  bool parts_made = file->file_name != nullptr;
+  for (char *&part : file->parts) {
+    part = static_cast<char *>(mem_alloc(length + 1));
+    parts_made = parts_made && part != nullptr;
+  }
+  if (!parts_made) {
+    release_paths(file);
+    return RecordFileOpen::no_memory;
+  }
+  path_split(path, file->parts[0], file->parts[1], file->parts[2], file->parts[3]);
+  for (const char *part : file->parts) {
+    if (std::strlen(part) > kRecordFilePartMax) {
+      release_paths(file);
+      return RecordFileOpen::cannot_open;
+    }
+  }
+  file->full_name = path_join(file->parts[0], file->parts[1], file->parts[2], file->parts[3]);
+  if (file->full_name == nullptr) {
+    release_paths(file);
+    return RecordFileOpen::no_memory;
+  }
+
+  // The tables and the stream.
+  file->names = namespace_create(context, nullptr, kNamespaceBuckets);
+  file->quoted = symtab_create(context, kQuotedSymbolBuckets);
+  if (file->names != nullptr && file->quoted != nullptr) {
+    try {
+      const PathParts parts = parts_of(file);
+      file->reader = token_stream_open(context, file->quoted, file->names, parts);
+      if (file->reader == nullptr && !path_parts_empty(parts) && file_missing(file->full_name) &&
+          create_empty(parts)) {
+        file->reader = token_stream_open(context, file->quoted, file->names, parts);
+      }
+    } catch (const std::bad_alloc &) {
+      file->reader = nullptr;
+    }
+  }
+  if (file->reader == nullptr) {
+    release_names(context, file);
+    release_paths(file);
+    return RecordFileOpen::cannot_open;
+  }
+
+  // The file as it is now.
+  if (file_fingerprint(file->full_name, &file->recorded) != 0) {
+    release_names(context, file);
+    release_paths(file);
+    return RecordFileOpen::no_status;
+  }
+  file->modified = 0;
+  file->partial = false;
+  return RecordFileOpen::ok;
+}
+
+void record_file_close(Context *context, RecordFile *file,
+                       RecordItemRelease release_item) noexcept {
+  while (RecordNode *node = file->items.first()) {
+    void *item = file->items.remove(node);
+    if (release_item != nullptr) release_item(context, item);
+  }
+  release_names(context, file);
+  release_paths(file);
+}
+
+std::int32_t record_file_save(Context *context, RecordFile *file,
+                              const RecordFileFormat &format) noexcept {
+  if (file->modified == 0) return 0;
+
+  FileFingerprint now;
+  if (file_fingerprint(file->full_name, &now) != 0) return kRecordFileStatusFailed;
+  if (!file_unchanged(file->full_name, file->recorded)) return format.changed_code;
+  if (file->partial) return kRecordFilePartial;
+  if (!format.writable(context, file)) return kRecordFileUnwritable;
+
+  OutputFile *output = nullptr;
+  std::int32_t code = 0;
+  try {
+    code = output_open(parts_of(file), &output);
+  } catch (const std::bad_alloc &) {
+    code = 5;
+  }
+  if (code != 0) return code;
+  code = format.write(context, file, output);
+  if (code != 0) {
+    output_close(output, false);
+    return code;
+  }
+  code = output_close(output, true);
+  if (code != 0) return code;
+
+  if (file_fingerprint(file->full_name, &now) != 0) return kRecordFileStatusFailed;
+  file->recorded = now;
+  return 0;
+}
+
+}  // namespace dadoz

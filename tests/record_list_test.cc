@@ -1,0 +1,125 @@
+// The record list: file order, and the first and last node of a name, kept
+// right through appends and removals (checked against a plain model).
+#include "products/record_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/alloc.h"
+
+namespace dadoz {
+namespace {
+
+std::string folded(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct Model {
+  std::vector<std::pair<std::string, int>> items;  // name, item id, file order
+
+  const std::pair<std::string, int> *first(const std::string &name) const {
+    for (const auto &item : items) {
+      if (folded(item.first) == folded(name)) return &item;
+    }
+    return nullptr;
+  }
+  const std::pair<std::string, int> *last(const std::string &name) const {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      if (folded(it->first) == folded(name)) return &*it;
+    }
+    return nullptr;
+  }
+};
+
+int id_of(const RecordNode *node) {
+  return node == nullptr ? -1 : static_cast<int>(reinterpret_cast<std::intptr_t>(node->item));
+}
+void *item_of(int id) {
+  return reinterpret_cast<void *>(static_cast<std::intptr_t>(id));
+}
+
+TEST(RecordListTest, AgreesWithAPlainModel) {
+  // Few distinct names in several spellings, so names repeat a lot; enough
+  // operations for the index to grow several times.
+  const std::vector<std::string> spellings = {"alpha", "ALPHA", "Alpha", "beta", "Beta", "g",
+                                              "G",     "",      "delta", "x1",   "X1"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("n" + std::to_string(i));
+  names.insert(names.end(), spellings.begin(), spellings.end());
+
+  std::mt19937 random(7);
+  RecordList list;
+  Model model;
+  int next_id = 1;
+  for (int step = 0; step < 6000; ++step) {
+    const std::string &name = names[random() % names.size()];
+    if (random() % 3 != 0) {
+      ASSERT_NE(list.append(name.c_str(), item_of(next_id)), nullptr);
+      model.items.emplace_back(name, next_id++);
+    } else if (RecordNode *node = list.find_first(name.c_str())) {
+      const auto *expected = model.first(name);
+      ASSERT_NE(expected, nullptr);
+      EXPECT_EQ(node->name, expected->first);
+      EXPECT_EQ(list.remove(node), item_of(expected->second));
+      model.items.erase(model.items.begin() + (expected - model.items.data()));
+    } else {
+      ASSERT_EQ(model.first(name), nullptr);
+    }
+    const std::string &probe = names[random() % names.size()];
+    const auto *first = model.first(probe);
+    const auto *last = model.last(probe);
+    ASSERT_EQ(id_of(list.find_first(probe.c_str())), first == nullptr ? -1 : first->second);
+    ASSERT_EQ(id_of(list.find_last(probe.c_str())), last == nullptr ? -1 : last->second);
+    ASSERT_EQ(list.count(), model.items.size());
+  }
+  // File order, both ways.
+  std::vector<int> forward, backward;
+  for (RecordNode *node = list.first(); node != nullptr; node = node->next) {
+    forward.push_back(id_of(node));
+  }
+  for (RecordNode *node = list.last(); node != nullptr; node = node->prev) {
+    backward.push_back(id_of(node));
+  }
+  std::vector<int> expected;
+  for (const auto &item : model.items) expected.push_back(item.second);
+  EXPECT_EQ(forward, expected);
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, expected);
+  // A null name is the empty name.
+  EXPECT_EQ(list.find_first(nullptr), list.find_first(""));
+}
+
+TEST(RecordListTest, OutOfMemoryChangesNothing) {
+  RecordList list;
+  ASSERT_NE(list.append("a", item_of(1)), nullptr);
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    alloc_testing::fail_at(n);
+    RecordNode *node = list.append("b", item_of(2));
+    alloc_testing::fail_at(0);
+    if (node != nullptr) list.remove(node);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.find_first("b"), nullptr);
+    EXPECT_EQ(id_of(list.find_last("A")), 1);
+  }
+}
+
+TEST(RecordListTest, HoldsAtMostTheCountsLimit) {
+  RecordList list;
+  for (int i = 0; i < kRecordListMax; ++i) {
+    ASSERT_NE(list.append(("p" + std::to_string(i)).c_str(), nullptr), nullptr);
+  }
+  EXPECT_TRUE(list.full());
+  EXPECT_EQ(list.append("one more", nullptr), nullptr);
+  EXPECT_EQ(list.count(), kRecordListMax);
+  list.remove(list.find_first("p7"));
+  EXPECT_NE(list.append("one more", nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace dadoz
