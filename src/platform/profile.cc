@@ -22,11 +22,10 @@ char fold(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char &c : out) c = fold(c);
+  return out;
 }
 
 std::string unquote(const std::string &value) {
@@ -40,7 +39,7 @@ std::string unquote(const std::string &value) {
 std::uint32_t copy_cut(std::string_view text, char *buffer, std::uint32_t size) {
   if (size == 0) return 0;
   std::size_t n = text.size() < size ? text.size() : size - 1;
-  std::memcpy(buffer, text.data(), n);
+  if (n > 0) std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<std::uint32_t>(n);
 }
@@ -55,9 +54,9 @@ std::uint32_t copy_list(const std::vector<std::string> &names, char *buffer, std
   std::size_t used = 0;
   for (const std::string &name : names) {
     if (used + name.size() + 1 >= size) {
-      // Cut: fill up to size - 2 and end with two zeros.
-      std::size_t room = size - 2 - used;
-      std::memcpy(buffer + used, name.data(), room);
+      // Cut: fill up to size - 2 and end with two zeros (when the names
+      // so far already fill size - 1, the last one's zero is the first).
+      if (used + 1 < size) std::memcpy(buffer + used, name.data(), size - 2 - used);
       buffer[size - 2] = '\0';
       buffer[size - 1] = '\0';
       return size - 2;
@@ -97,8 +96,9 @@ Profile Profile::parse(std::string_view text) {
     if (line.front() == '[') {
       std::size_t close = line.rfind(']');
       if (close != std::string_view::npos) {
-        profile.sections_.push_back(Section{std::string(trim(line.substr(1, close - 1))), {}});
+        profile.sections_.push_back(Section{std::string(trim(line.substr(1, close - 1))), {}, {}});
         current = &profile.sections_.back();
+        profile.first_.emplace(lower(current->name), profile.sections_.size() - 1);
         continue;
       }
     }
@@ -112,49 +112,40 @@ Profile Profile::parse(std::string_view text) {
       entry.value = std::string(trim(line.substr(eq + 1)));
     }
     if (entry.key.empty()) continue;
+    current->first.emplace(lower(entry.key), current->entries.size());
     current->entries.push_back(std::move(entry));
   }
   return profile;
 }
 
 const Profile::Section *Profile::find(std::string_view section) const {
-  section = trim(section);
-  for (const Section &s : sections_)
-    if (same_name(s.name, section)) return &s;
-  return nullptr;
+  auto it = first_.find(lower(trim(section)));
+  return it == first_.end() ? nullptr : &sections_[it->second];
 }
 
 std::optional<std::string> Profile::value(std::string_view section, std::string_view key) const {
   const Section *s = find(section);
   if (s == nullptr) return std::nullopt;
-  key = trim(key);
-  for (const Entry &e : s->entries) {
-    if (!same_name(e.key, key)) continue;
-    if (!e.value) return std::nullopt;
-    return unquote(*e.value);
-  }
-  return std::nullopt;
+  auto it = s->first.find(lower(trim(key)));
+  if (it == s->first.end()) return std::nullopt;
+  const Entry &e = s->entries[it->second];
+  if (!e.value) return std::nullopt;
+  return unquote(*e.value);
 }
 
 std::vector<std::string> Profile::keys(std::string_view section) const {
   std::vector<std::string> names;
   const Section *s = find(section);
   if (s == nullptr) return names;
-  for (const Entry &e : s->entries) {
-    bool seen = false;
-    for (const std::string &n : names) seen = seen || same_name(n, e.key);
-    if (!seen) names.push_back(e.key);
-  }
+  for (std::size_t i = 0; i < s->entries.size(); ++i)
+    if (s->first.at(lower(s->entries[i].key)) == i) names.push_back(s->entries[i].key);
   return names;
 }
 
 std::vector<std::string> Profile::sections() const {
   std::vector<std::string> names;
-  for (const Section &s : sections_) {
-    bool seen = false;
-    for (const std::string &n : names) seen = seen || same_name(n, s.name);
-    if (!seen) names.push_back(s.name);
-  }
+  for (std::size_t i = 0; i < sections_.size(); ++i)
+    if (first_.at(lower(sections_[i].name)) == i) names.push_back(sections_[i].name);
   return names;
 }
 

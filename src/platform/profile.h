@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dadoz {
@@ -64,6 +65,8 @@ class Profile {
   struct Section {
     std::string name;
     std::vector<Entry> entries;  // in file order, duplicates kept
+    // The first entry of each key, by its lower-case name.
+    std::unordered_map<std::string, std::size_t> first;
   };
 
   static Profile parse(std::string_view text);
@@ -83,6 +86,8 @@ class Profile {
 
  private:
   std::vector<Section> sections_;
+  // The first section of each name, by its lower-case name.
+  std::unordered_map<std::string, std::size_t> first_;
 };
 
 // The current parse of `file` (Windows-form path); a file that cannot be read
