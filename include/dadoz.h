@@ -320,6 +320,148 @@ DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
 /* ---- end registry files ---- */
 
 /* ---- begin map files ---- */
+/*
+ * Installation maps
+ * -----------------
+ * A map file holds named groups; each group an ordered list of components;
+ * each component a subgroup label, a source and a destination path, a size,
+ * three copy options (instantiate, append, compress) and a system component
+ * (start disk, total disks, icon, program group, item, command). Components
+ * with equal subgroup labels form a subgroup of their group.
+ *
+ * Selecting a component: `group` is the name of the first group of that name
+ * (ASCII case ignored); `subgroup` and `n` pick the n-th component of it
+ * (counted from 1, 0 taken as 1) whose subgroup equals `subgroup` (ASCII case
+ * ignored).
+ *
+ * Common codes: 126 (DADOZ_GROUP_NOT_FOUND, message 2673) when the group is
+ * not found, also for a null handle; 127 (DADOZ_COMPONENT_NOT_FOUND, message
+ * 2674) when no component is selected; 1008 (DADOZ_NOMEM, message 2641) when
+ * memory for a copy runs out.
+ */
+
+/* Platform codes for ekdxml: how many system-component values each
+ * component of the file holds. 912, 615 and 176: all six; 21: start disk,
+ * total disks and two strings that are dropped; any other: start disk and
+ * total disks only (icon 0, texts empty). 0: the running system's code (912
+ * on NT, 615 on Windows 95, 6 otherwise). Maps are always written with all
+ * six values. */
+#define DADOZ_PLATFORM_DEFAULT 0
+#define DADOZ_PLATFORM_NT 912
+#define DADOZ_PLATFORM_WIN95 615
+#define DADOZ_PLATFORM_WINDOWS 176
+#define DADOZ_PLATFORM_TWO_STRINGS 21
+#define DADOZ_PLATFORM_OTHER 6
+
+/* Loads the map file at `path` read with `platform_code`. A file that does
+ * not exist is created empty. Returns a new handle, or NULL: message 2671
+ * when the file cannot be opened even after creating it (also for an empty
+ * path, or a path with a directory, base name or extension longer than 1023
+ * characters); 2672 when no memory for the handle; 2641 when memory runs out
+ * while reading; 2640 when the file's status cannot be read; no message
+ * (*err NULL) when a record anywhere in the file does not follow the map
+ * format. Release the handle with ekdxmr(). */
+DADOZ_API ekdx_map *DADOZ_CALL ekdxml(const char *path, char **err, int32_t platform_code);
+
+/* Gives copies of the names of all groups in file order: *names a new array
+ * of *count texts (NULL when there are none). 0; 1013 (message 2672) for a
+ * null handle; 1008 (2641) when out of memory; 1003 when the group list and
+ * the count disagree. */
+DADOZ_API int32_t DADOZ_CALL ekdxmgln(ekdx_map *map, char ***names, uint16_t *count, char **err);
+
+/* Gives the subgroup labels of `group` in order, each run of equal
+ * neighbours once (subgroups a, a, b, a give a, b, a): *names a new array of
+ * *count texts, NULL when the group has no components. 0; 126 (2673); 1008
+ * without a message when out of memory. */
+DADOZ_API int32_t DADOZ_CALL ekdxmsgln(ekdx_map *map, const char *group, char ***names,
+                                       uint16_t *count, char **err);
+
+/* Counts the components of `group` whose subgroup equals `subgroup`. 0;
+ * 126 (2673). */
+DADOZ_API int32_t DADOZ_CALL ekdxmgn(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t *count, char **err);
+
+/* Adds a component, making the group when there is none of that name (a
+ * new group is named by the base name of `group` read as a path, so
+ * "tools.grp" makes a group "tools"). Source and destination are normalised
+ * ("/" to "\", trailing blanks cut, a-z to A-Z); the texts `size`,
+ * `start_disk`, `total_disks` and `icon` are read as numbers (absent when
+ * not a number); the copy options are false; `extra1` and `extra2` are not
+ * used. When the group has k components of an equal subgroup the new one
+ * goes right after the last of them and *index is k + 1; otherwise it is
+ * appended and *index is 1. Marks the map modified. 0; 1013 for a null
+ * handle; 1008 when out of memory (the map is then unchanged). No error
+ * text. */
+DADOZ_API int32_t DADOZ_CALL ekdxmi(ekdx_map *map, const char *group, const char *subgroup,
+                                    uint16_t *index, const char *source, const char *destination,
+                                    const char *size, const char *start_disk,
+                                    const char *total_disks, const char *icon,
+                                    const char *program_group, const char *item,
+                                    const char *command, const char *extra1, const char *extra2);
+
+/* Removes the n-th component of `group` with that subgroup and marks the
+ * map modified. n = 0, or fewer matching components than n: nothing
+ * happens. 0; 126 (2673). */
+DADOZ_API int32_t DADOZ_CALL ekdxmd(ekdx_map *map, const char *group, const char *subgroup,
+                                    uint16_t n, char **err);
+
+/* Getters: *out receives a new text of one field of the selected component
+ * (NULL on failure). Source and destination as held; size as unsigned
+ * decimal; the copy options "TRUE" or "FALSE". 0; 126 (2673); 127 (2674),
+ * for the size getter 127 (2675) also when the size is absent; 1008
+ * (2641). */
+DADOZ_API int32_t DADOZ_CALL ekdxmgs(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, char **out, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmgd(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, char **out, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmgz(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, char **out, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmgi(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, char **out, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmga(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, char **out, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmgp(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, char **out, char **err);
+
+/* Setters: set one field of the selected component from `text` and mark
+ * the map modified. Source and destination are stored as given (not
+ * normalised); the size is read as a number and becomes absent when the
+ * text is not one (such a map cannot be saved until it is set again); the
+ * copy options become true when the text is "TRUE" (ASCII case ignored),
+ * false otherwise. 0; 126 (2673); 127 (2674) when no component is selected,
+ * the map then not marked modified; 1008 (2641). */
+DADOZ_API int32_t DADOZ_CALL ekdxmss(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, const char *text, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmsd(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, const char *text, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmsz(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, const char *text, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmsi(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, const char *text, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmsa(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, const char *text, char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxmsp(ekdx_map *map, const char *group, const char *subgroup,
+                                     uint16_t n, const char *text, char **err);
+
+/* Writes the map back as an aligned table, when it was modified since it
+ * was loaded (once modified, every later save writes). The old file is
+ * replaced only when the whole new one was written; on any failure it stays
+ * as it was. 0; 1013 for a null handle; 1001 when the file's status cannot
+ * be read before or after writing; 1006 when another program changed the
+ * file since it was loaded or last saved (nothing written); 1040
+ * (DADOZ_UNWRITABLE_VALUE, nothing written) when a component that would be
+ * written holds an absent number, a string holding a double quote or longer
+ * than 2048 characters, or belongs to a group whose name is not a name of
+ * the file syntax (a letter or "_", then letters, digits and "_"; not a
+ * keyword such as "if" or "true"), or when the map was read with a platform
+ * code of a short layout (its saved form would not load with that code);
+ * 5 or 29 (or another file-error code, such as 27 for a read-only file) when
+ * the file cannot be written. No error text. */
+DADOZ_API int32_t DADOZ_CALL ekdxms(ekdx_map *map);
+
+/* Releases the handle and everything it holds; nothing is saved. 0; 1013
+ * for a null handle. */
+DADOZ_API int32_t DADOZ_CALL ekdxmr(ekdx_map *map);
 /* ---- end map files ---- */
 
 /* ---- begin release lists ---- */

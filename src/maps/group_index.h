@@ -1,0 +1,54 @@
+// Finds a map's groups by name without walking the group list.
+//
+// The index maps a name, compared without regard to ASCII letter case, to the
+// first group of the map that carries it; later groups of the same name (a
+// file may hold several) stay reachable only through the group list, as they
+// always were. Groups are never taken out of a map, so the index only grows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dadoz {
+
+struct Group;
+
+class GroupIndex {
+ public:
+  GroupIndex() = default;
+  GroupIndex(const GroupIndex &) = delete;
+  GroupIndex &operator=(const GroupIndex &) = delete;
+  ~GroupIndex();
+
+  // Records `group` under `name` unless a group of an equal name is already
+  // recorded. `name` must stay valid as long as the index (it is the group's
+  // atom text). False when memory runs out; the index is then unchanged.
+  bool add(const char *name, Group *group);
+
+  // Makes room so that the next add() cannot fail. False when memory runs
+  // out.
+  bool reserve_one();
+
+  // The first group recorded under a name equal to `name`, or null.
+  Group *find(const char *name) const;
+
+  // Forgets every entry and gives the table back.
+  void clear();
+
+ private:
+  struct Slot {
+    const char *name;  // null: the slot is free
+    std::uint32_t hash;
+    Group *group;
+  };
+  bool grow();
+  Slot *slots_ = nullptr;
+  std::size_t capacity_ = 0;  // a power of two, or 0
+  std::size_t used_ = 0;
+};
+
+// True when the texts agree over their whole length with "A" to "Z" taken as
+// "a" to "z" and no other folding.
+bool same_name(const char *a, const char *b);
+
+}  // namespace dadoz

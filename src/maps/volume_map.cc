@@ -1,0 +1,121 @@
+#include "maps/volume_map.h"
+
+#include <string>
+
+#include "platform/paths.h"
+#include "runtime/context.h"
+#include "runtime/text.h"
+#include "runtime/value_ops.h"
+
+namespace dadoz {
+namespace {
+
+void entry_release(Context *context, VolumeMapEntry *entry) {
+  if (entry == nullptr) return;
+  string_release(context, entry->volume);
+  number_release(context, entry->size);
+  cell_release(context, entry);
+}
+
+void entry_release_value(Context *context, Value entry) {
+  entry_release(context, static_cast<VolumeMapEntry *>(entry));
+}
+
+VolumeMapEntry *entry_new(Context *context, const char *volume, Number *size) {
+  auto *entry = static_cast<VolumeMapEntry *>(
+      cell_alloc(context, sizeof(VolumeMapEntry), "volume map list element"));
+  if (entry == nullptr) return nullptr;
+  entry->volume = string_new(context, volume);
+  entry->size = size;
+  if (entry->volume == nullptr) {
+    cell_release(context, entry);
+    return nullptr;
+  }
+  return entry;
+}
+
+bool entry_goes_after(Context *context, Value element, Value new_element) {
+  return string_after(context, static_cast<VolumeMapEntry *>(element)->volume,
+                      static_cast<VolumeMapEntry *>(new_element)->volume);
+}
+
+}  // namespace
+
+VolumeMap *volume_map_create(Context *context) noexcept {
+  auto *map = static_cast<VolumeMap *>(cell_alloc(context, sizeof(VolumeMap), "Volume Map"));
+  if (map == nullptr) return nullptr;
+  map->total = 0;
+  map->entries = list_new(context);
+  if (map->entries == nullptr) {
+    cell_release(context, map);
+    return nullptr;
+  }
+  give_type(context, ValueType::VolumeMap, map, false);
+  return map;
+}
+
+std::int32_t volume_map_add(Context *context, const char *destination, const Number *size,
+                            VolumeMap *map) noexcept {
+  if (map == nullptr || size == nullptr || size->value == 0) return 0;
+  std::string volume;
+  try {
+    volume = path_volume(destination);
+  } catch (...) {
+    return 5;
+  }
+  // The entry of an equal volume, if there is one.
+  ListCell *found = nullptr;
+  for (ListCell *cell = map->entries; !list_is_end(context, cell); cell = cell->tail) {
+    auto *entry = static_cast<VolumeMapEntry *>(cell->head);
+    if (text_equal_nocase(string_text(context, entry->volume), volume.c_str())) {
+      found = cell;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    Number *copy = number_new(context, size->value);
+    if (copy == nullptr) return 5;
+    VolumeMapEntry *entry = entry_new(context, volume.c_str(), copy);
+    if (entry == nullptr) {
+      number_release(context, copy);
+      return 5;
+    }
+    ListCell *entries = list_insert_ordered(context, entry, map->entries, entry_goes_after);
+    if (entries == nullptr) {
+      entry_release(context, entry);
+      return 5;
+    }
+    map->entries = entries;
+  } else {
+    auto *old = static_cast<VolumeMapEntry *>(found->head);
+    // number_add gives null both for a sum beyond 32 bits and for no memory;
+    // only the first makes the size absent.
+    Number *sum = nullptr;
+    if (old->size != nullptr &&
+        static_cast<std::uint64_t>(old->size->value) + size->value <= UINT32_MAX) {
+      sum = number_add(context, old->size, size);
+      if (sum == nullptr) return 5;
+    }
+    VolumeMapEntry *entry = entry_new(context, volume.c_str(), sum);
+    if (entry == nullptr) {
+      number_release(context, sum);
+      return 5;
+    }
+    found->head = entry;
+    entry_release(context, old);
+  }
+  map->total += size->value;
+  return 0;
+}
+
+void volume_map_release(Context *context, VolumeMap *map) noexcept {
+  if (map == nullptr) return;
+  list_release(context, map->entries, true, entry_release_value);
+  cell_release(context, map);
+}
+
+void volume_map_release_value(Context *context, Value map) noexcept {
+  volume_map_release(context, static_cast<VolumeMap *>(map));
+}
+
+}  // namespace dadoz

@@ -1,0 +1,83 @@
+// Helpers shared by the map tests: the library set up around each test,
+// temporary directories, and files in the library's Windows path form.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "dadoz.h"
+
+namespace dadoz::maps_testing {
+
+// Sets the library up for the test and shuts it down afterwards.
+class Library : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(ekdxin(), DADOZ_OK); }
+  void TearDown() override { ekdxds(); }
+};
+
+// A temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dadoz-maps-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  // The native path of a file in the directory.
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A native path in the library's Windows form ("/" becomes "\").
+inline std::string windows_form(std::string native) {
+  for (char &c : native) {
+    if (c == '/') c = '\\';
+  }
+  return native;
+}
+
+inline void write_file(const std::string &path, const std::string &contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+}
+
+inline std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Takes a text handed out by the library and frees it.
+inline std::string take_text(char *text) {
+  std::string copy = text == nullptr ? "(null)" : text;
+  ekdxfm(text);
+  return copy;
+}
+
+// Frees an array of texts handed out by the library, giving its items
+// joined by ",".
+inline std::string take_array(char **items, uint16_t count) {
+  std::string joined;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (i > 0) joined += ",";
+    joined += items[i];
+    ekdxfm(items[i]);
+  }
+  ekdxfm(items);
+  return joined;
+}
+
+}  // namespace dadoz::maps_testing
