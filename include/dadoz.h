@@ -465,9 +465,193 @@ DADOZ_API int32_t DADOZ_CALL ekdxmr(ekdx_map *map);
 /* ---- end map files ---- */
 
 /* ---- begin release lists ---- */
+/* Release lists (ekdxl...): a release file names the releases of a product
+ * line and the packages each release is made of; releases share packages
+ * that they list under the same section name (letter case ignored).
+ *
+ * Releases are found by name and packages by section name, both without
+ * regard to ASCII case; where two releases share a name, the first in list
+ * order is the one found. Every function given a null handle returns 1019
+ * (DADOZ_RELEASE_NULL_HANDLE) and does nothing else. An out text or array is
+ * NULL when its copy cannot be allocated (the code is still 0); a setter
+ * whose copy cannot be allocated returns 1008 and changes nothing. A NULL
+ * text given to a setter is taken as the empty text.
+ *
+ * The modified flag is set by ekdxli and ekdxld only; field changes and
+ * ekdxlsp are written only by a forced save (see ekdxls). */
+
+/* Loads the release file `file_name` and returns a new handle, or NULL:
+ * with message 2679 when the handle cannot be allocated, 2641 when memory
+ * runs out while reading (also: a list of more than 65535 names), 2640 when
+ * the file's status cannot be read (a file that does not exist). A file
+ * whose "General"/"FORMAT_VERSION" is not "1.0.0.0.0" (letter case ignored)
+ * gives NULL without a message and leaves *err as it was. On success *err is
+ * set to NULL. Values are read whole, however long. */
+DADOZ_API ekdx_release *DADOZ_CALL ekdxll(const char *file_name, char **err);
+
+/* All release names in list order: *names a new array of *count copies
+ * (NULL when there are none). Returns 0. */
+DADOZ_API int32_t DADOZ_CALL ekdxlgl(ekdx_release *handle, char ***names, uint16_t *count);
+
+/* Appends a release of that name with empty fields and no packages, even
+ * when one of that name exists; sets the modified flag. Returns 0; 1 when
+ * the name cannot be copied; 5 when the release cannot be made (also when
+ * the handle already holds 65535 releases). */
+DADOZ_API int32_t DADOZ_CALL ekdxli(ekdx_release *handle, const char *name);
+
+/* Removes the first release of that name and releases one reference to each
+ * package its list names (a package no release refers to any more is not
+ * written again); a later release of the same name is then the one found.
+ * Sets the modified flag. Returns 0; 1020 when no release has that name. */
+DADOZ_API int32_t DADOZ_CALL ekdxld(ekdx_release *handle, const char *name);
+
+/* The release's description: a copy in *description. 0; 1020 when not found. */
+DADOZ_API int32_t DADOZ_CALL ekdxlgd(ekdx_release *handle, const char *name,
+                                     char **description);
+/* Replaces the release's description. 0; 1020 when not found; 1008 out of memory. */
+DADOZ_API int32_t DADOZ_CALL ekdxlsd(ekdx_release *handle, const char *name,
+                                     const char *description);
+/* The release's version ("VERSION"). 0; 1020 when not found. */
+DADOZ_API int32_t DADOZ_CALL ekdxlgv(ekdx_release *handle, const char *name, char **version);
+/* Replaces the release's version. 0; 1020 when not found; 1008 out of memory. */
+DADOZ_API int32_t DADOZ_CALL ekdxlsv(ekdx_release *handle, const char *name,
+                                     const char *version);
+/* The release's part number ("PART_NUMBER"). 0; 1020 when not found. */
+DADOZ_API int32_t DADOZ_CALL ekdxlgpn(ekdx_release *handle, const char *name,
+                                      char **part_number);
+/* Replaces the release's part number. 0; 1020 when not found; 1008 out of memory. */
+DADOZ_API int32_t DADOZ_CALL ekdxlspn(ekdx_release *handle, const char *name,
+                                      const char *part_number);
+
+/* The names (the "NAME" values, not the section names) of the release's
+ * packages in list order: *names a new array of *count copies (NULL when the
+ * release has none). 0; 1020 when the release is not found. */
+DADOZ_API int32_t DADOZ_CALL ekdxlgp(ekdx_release *handle, const char *name, char ***names,
+                                     uint16_t *count);
+
+/* Replaces the release's package list by the `count` package section names
+ * given. A section name already registered is shared (and counted once more);
+ * a new one is registered with that text as section name and name and every
+ * other field empty. The packages of the old list stay registered and are
+ * written by the next save. The modified flag is not changed. Returns 0; 117
+ * when no release has that name; 1008 when memory runs out (nothing is
+ * changed then). */
+DADOZ_API int32_t DADOZ_CALL ekdxlsp(ekdx_release *handle, const char *name,
+                                     const char *const *sections, uint16_t count);
+
+/* Package fields, by the package's section name. Each getter stores a copy
+ * in its out text and returns 0, or 1029 when no registered package has that
+ * section name; each setter replaces the field (seen through every release
+ * that lists the package) and returns 0, 1029, or 1008 out of memory. The
+ * modified flag is not changed. */
+/* description ("DESCRIPTION") */
+DADOZ_API int32_t DADOZ_CALL ekdxlpgd(ekdx_release *handle, const char *section, char **text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsd(ekdx_release *handle, const char *section,
+                                      const char *text);
+/* version ("VERSION") */
+DADOZ_API int32_t DADOZ_CALL ekdxlpgv(ekdx_release *handle, const char *section, char **text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsv(ekdx_release *handle, const char *section,
+                                      const char *text);
+/* operating system ("OS") */
+DADOZ_API int32_t DADOZ_CALL ekdxlpgo(ekdx_release *handle, const char *section, char **text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpso(ekdx_release *handle, const char *section,
+                                      const char *text);
+/* operating-system version ("OS_VERSION") */
+DADOZ_API int32_t DADOZ_CALL ekdxlpgov(ekdx_release *handle, const char *section, char **text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsov(ekdx_release *handle, const char *section,
+                                       const char *text);
+/* medium ("MEDIA"; written back when not empty) */
+DADOZ_API int32_t DADOZ_CALL ekdxlpgm(ekdx_release *handle, const char *section, char **text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsm(ekdx_release *handle, const char *section,
+                                      const char *text);
+/* long name ("LONG_NAME") */
+DADOZ_API int32_t DADOZ_CALL ekdxlpgl(ekdx_release *handle, const char *section, char **text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsl(ekdx_release *handle, const char *section,
+                                      const char *text);
+
+/* Writes the release file back, replacing it only once the new text is
+ * whole (a failed save leaves the old file as it was). Nothing is written,
+ * and 0 returned, when the file can no longer be opened for reading. With
+ * `force` 0 it is written only when the handle's modified flag is set and
+ * the file is unchanged since the load; the load's record of the file is
+ * never renewed, so after one save an unforced save writes nothing. A
+ * nonzero `force` writes while the file exists. Returns 0; 1007 when the
+ * file's status cannot be read (unforced) or the new file cannot be written;
+ * 1040 when a value would not read back as it is (a line end in a value,
+ * blanks at either end of a value, a value wrapped in quotes, or a release
+ * name or package section name that is empty or holds a comma); 1041 when
+ * memory ran out while the file was loaded. Nothing is written with 1040 or
+ * 1041. */
+DADOZ_API int32_t DADOZ_CALL ekdxls(ekdx_release *handle, int32_t force);
+
+/* Releases the handle with every release and package. Returns 0. */
+DADOZ_API int32_t DADOZ_CALL ekdxlr(ekdx_release *handle);
 /* ---- end release lists ---- */
 
 /* ---- begin overlay files ---- */
+/* Overlay files (ekdxo...): overlays, each with a description and the list
+ * of products it covers.
+ *
+ * Overlays are found by name without regard to ASCII case; where two share
+ * a name, the first in list order is the one found. Every function given a
+ * null handle returns 1018 (DADOZ_OVERLAY_NULL_HANDLE) and does nothing
+ * else; every function given an overlay name that is not in the file returns
+ * 121 and changes nothing. An out text or array is NULL when its copy cannot
+ * be allocated (the code is still 0). */
+
+/* Loads the overlay file and returns a new handle, or NULL with message 2678
+ * (the handle cannot be allocated), 2641 (memory ran out while reading; also
+ * a list of more than 65535 names) or 2640 (the file's status cannot be
+ * read, also when it does not exist). On success *err is set to NULL. */
+DADOZ_API ekdx_overlay *DADOZ_CALL ekdxol(const char *file_name, char **err);
+
+/* All overlay names in list order: a new array of *count copies (NULL when
+ * there are none). Returns 0. */
+DADOZ_API int32_t DADOZ_CALL ekdxogl(ekdx_overlay *handle, char ***names, uint16_t *count);
+
+/* Appends an overlay of that name with an empty description and no
+ * products, even when one of that name exists; sets the modified flag.
+ * Returns 0; 1008 when memory runs out or the handle holds 65535 overlays. */
+DADOZ_API int32_t DADOZ_CALL ekdxoi(ekdx_overlay *handle, const char *name);
+
+/* Removes the first overlay of that name (a later one of the same name is
+ * then the one found); sets the modified flag. Returns 0 or 121. */
+DADOZ_API int32_t DADOZ_CALL ekdxod(ekdx_overlay *handle, const char *name);
+
+/* The overlay's description: a copy in *description. Returns 0 or 121. */
+DADOZ_API int32_t DADOZ_CALL ekdxogd(ekdx_overlay *handle, const char *name,
+                                     char **description);
+
+/* Replaces the overlay's description; the modified flag is not changed.
+ * Returns 0, 121, or 1008 when memory runs out (nothing changed). */
+DADOZ_API int32_t DADOZ_CALL ekdxosd(ekdx_overlay *handle, const char *name,
+                                     const char *description);
+
+/* The overlay's products in list order: a new array of *count copies (NULL
+ * when it has none). Returns 0 or 121. */
+DADOZ_API int32_t DADOZ_CALL ekdxogm(ekdx_overlay *handle, const char *name, char ***products,
+                                     uint16_t *count);
+
+/* Replaces the overlay's products by the `count` texts given, in order (0
+ * leaves it without products); sets the modified flag. Returns 0; 121; 1008
+ * with message 2641 when memory runs out (nothing changed). Code 120
+ * (message 2670) is for an overlay without any product list, which this
+ * library never makes: every overlay, inserted or read, has one. On success
+ * *err is set to NULL. */
+DADOZ_API int32_t DADOZ_CALL ekdxosm(ekdx_overlay *handle, const char *name,
+                                     const char *const *products, uint16_t count, char **err);
+
+/* Writes the overlay file back, by the rules of ekdxls: crash-safe; nothing
+ * written (0) when the file can no longer be opened for reading; unforced,
+ * only after an insert, a delete or a product replacement and while the file
+ * is unchanged since the load. The file ends with the last product, without
+ * a line end. Returns 0; 1007 when the file's status cannot be read
+ * (unforced) or the new file cannot be written; 1040 when a value would not
+ * read back as it is (see ekdxls; products likewise). */
+DADOZ_API int32_t DADOZ_CALL ekdxos(ekdx_overlay *handle, int32_t force);
+
+/* Releases the handle with every overlay. Returns 0. */
+DADOZ_API int32_t DADOZ_CALL ekdxor(ekdx_overlay *handle);
 /* ---- end overlay files ---- */
 
 #ifdef __cplusplus

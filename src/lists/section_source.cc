@@ -1,0 +1,63 @@
+#include "lists/section_source.h"
+
+#include <cstdint>
+
+#include <optional>
+#include <string>
+
+namespace dadoz::lists {
+namespace {
+
+bool is_blank(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s) noexcept {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+SectionSource::SectionSource(const char *file_name) : file_name_(file_name) {}
+
+Text SectionSource::value(const Text &section, const char *key) const {
+  // The system's call, its buffer grown until the count shows the value fits.
+  const std::optional<std::string> whole = profile_value(file_name_, section.c_str(), key);
+  return whole ? Text(std::string_view(*whole)) : Text();
+}
+
+#else
+
+SectionSource::SectionSource(const char *file_name)
+    : file_name_(file_name), profile_(profile_load(file_name)) {
+  const auto &all = profile_->all();
+  sections_.reserve(all.size());
+  for (const Profile::Section &section : all) {
+    sections_.emplace(std::string_view(section.name), &section);  // keeps the first
+  }
+}
+
+Text SectionSource::value(const Text &section, const char *key) const {
+  auto it = sections_.find(trim(view(section)));
+  if (it == sections_.end()) return Text();
+  const std::string_view wanted = trim(key);
+  for (const Profile::Entry &entry : it->second->entries) {
+    if (!equal_nocase(entry.key, wanted)) continue;
+    if (!entry.value) return Text();
+    std::string_view v = *entry.value;
+    // A matching pair of surrounding quotes is removed, as the system does.
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+      v = v.substr(1, v.size() - 2);
+    }
+    return Text(v);
+  }
+  return Text();
+}
+
+#endif
+
+}  // namespace dadoz::lists

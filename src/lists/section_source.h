@@ -1,0 +1,42 @@
+// Values of a section-and-key file, read through the system's profile-file
+// reader.
+//
+// Sections and keys are matched without regard to letter case, blanks
+// around them dropped; a missing file, section or key reads as the empty
+// text. Values are read whole, however long.
+//
+// On Windows every value is read with the system's call, its buffer grown
+// until the value fits. Elsewhere the file is parsed once when the source
+// is made (the platform reader keeps the parse while the file is
+// unchanged), and sections are found through an index, so a value costs the
+// same however many sections the file has.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "lists/lists_memory.h"
+#include "platform/profile.h"
+
+namespace dadoz::lists {
+
+class SectionSource {
+ public:
+  // Reads the file now (POSIX) or names it for later reads (Windows).
+  // Throws std::bad_alloc when memory runs out.
+  explicit SectionSource(const char *file_name);
+
+  // The whole value of `key` in `section` (empty when absent). Throws
+  // std::bad_alloc when memory runs out.
+  Text value(const Text &section, const char *key) const;
+  Text value(const char *section, const char *key) const { return value(Text(section), key); }
+
+ private:
+  const char *file_name_;
+#if !defined(_WIN32)
+  std::shared_ptr<const Profile> profile_;
+  NocaseIndex<const Profile::Section *> sections_;  // the first section of each name
+#endif
+};
+
+}  // namespace dadoz::lists
