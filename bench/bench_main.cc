@@ -1,7 +1,7 @@
 // The benchmark program: generates the files, runs the measurements, then
 // prints the ratio table (every figure against a baseline of the same run).
 //
-//   dadoz_bench [--benchmark_filter=REGEX] [other Google Benchmark flags]
+//   dadoz_bench [--no-peaks] [--benchmark_filter=REGEX] [other Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -239,6 +239,16 @@ int main(int argc, char **argv) {
   register_syntax_benchmarks();
   register_message_benchmarks();
 
+  // --no-peaks: leave out the peak-heap loads (for profiling one benchmark).
+  bool peaks = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--no-peaks") {
+      peaks = false;
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CollectingReporter reporter;
@@ -248,7 +258,7 @@ int main(int argc, char **argv) {
   print_item_table();
   print_key_table();
   print_other_table();
-  print_peak_table();
+  if (peaks) print_peak_table();
 
   ekdxds();
   std::error_code ignored;

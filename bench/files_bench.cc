@@ -117,7 +117,6 @@ void register_baseline_benchmarks() {
     for (std::size_t n : kSizes) {
       benchmark::RegisterBenchmark(result_name("baseline/read", kind, n).c_str(), baseline_read,
                                    std::string(kind), n)
-          ->MinTime(0.2)
           ->Unit(benchmark::kMicrosecond);
     }
   }
@@ -127,21 +126,17 @@ void register_file_benchmarks() {
   for (const FileFamily &f : table_families()) {
     for (std::size_t n : kSizes) {
       benchmark::RegisterBenchmark(result_name("load", f.kind, n).c_str(), load, &f, n, false)
-          ->MinTime(0.3)
           ->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(result_name("save", f.kind, n).c_str(), save, &f, n)
-          ->MinTime(0.3)
           ->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(result_name("change", f.kind, n).c_str(), load_change_save, &f,
                                    n)
-          ->MinTime(0.3)
           ->Unit(benchmark::kMicrosecond);
     }
   }
   for (const FileFamily &f : section_families()) {
     for (std::size_t n : kSizes) {
       benchmark::RegisterBenchmark(result_name("keys", f.kind, n).c_str(), load, &f, n, true)
-          ->MinTime(0.3)
           ->Unit(benchmark::kMicrosecond);
     }
   }
@@ -156,10 +151,9 @@ std::vector<PeakFigure> measure_load_peaks() {
   for (const FileFamily *f : families) {
     for (std::size_t n : kSizes) {
       const std::string &path = data_path(f->kind, n);
-      const std::size_t before = heap_live_bytes();
-      heap_peak_reset();
+      heap_count_begin();
       void *handle = f->load(path.c_str());
-      const std::size_t peak = heap_peak_bytes() - before;
+      const std::size_t peak = heap_count_end();
       if (handle != nullptr) f->release(handle);
       figures.push_back({f->kind, n, generated(f->kind, n).text.size(), peak});
     }

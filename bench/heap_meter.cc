@@ -21,17 +21,22 @@ void __libc_free(void *block);
 
 namespace {
 
-std::size_t g_live = 0;
-std::size_t g_peak = 0;
+// Counting is on only while a figure is being taken, so the timed
+// benchmarks run with the plain allocator. Blocks made before counting began
+// and freed while it runs make the total go down, so it is signed.
+bool g_counting = false;
+std::int64_t g_live = 0;
+std::int64_t g_peak = 0;
 
 inline void count_in(void *block) {
-  if (block == nullptr) return;
-  g_live += malloc_usable_size(block);
+  if (!g_counting || block == nullptr) return;
+  g_live += static_cast<std::int64_t>(malloc_usable_size(block));
   if (g_live > g_peak) g_peak = g_live;
 }
 
 inline void count_out(void *block) {
-  if (block != nullptr) g_live -= malloc_usable_size(block);
+  if (g_counting && block != nullptr)
+    g_live -= static_cast<std::int64_t>(malloc_usable_size(block));
 }
 
 }  // namespace
@@ -51,10 +56,11 @@ void *calloc(std::size_t count, std::size_t size) {
 }
 
 void *realloc(void *block, std::size_t size) {
+  if (!g_counting) return __libc_realloc(block, size);
   const std::size_t old = block != nullptr ? malloc_usable_size(block) : 0;
   void *grown = __libc_realloc(block, size);
   if (grown != nullptr || size == 0) {
-    g_live -= old;
+    g_live -= static_cast<std::int64_t>(old);
     count_in(grown);
   }
   return grown;
@@ -88,14 +94,14 @@ namespace dadoz::bench {
 bool heap_meter_available() {
   return true;
 }
-std::size_t heap_live_bytes() {
-  return g_live;
+void heap_count_begin() {
+  g_live = 0;
+  g_peak = 0;
+  g_counting = true;
 }
-void heap_peak_reset() {
-  g_peak = g_live;
-}
-std::size_t heap_peak_bytes() {
-  return g_peak;
+std::size_t heap_count_end() {
+  g_counting = false;
+  return g_peak > 0 ? static_cast<std::size_t>(g_peak) : 0;
 }
 }  // namespace dadoz::bench
 
@@ -105,11 +111,8 @@ namespace dadoz::bench {
 bool heap_meter_available() {
   return false;
 }
-std::size_t heap_live_bytes() {
-  return 0;
-}
-void heap_peak_reset() {}
-std::size_t heap_peak_bytes() {
+void heap_count_begin() {}
+std::size_t heap_count_end() {
   return 0;
 }
 }  // namespace dadoz::bench

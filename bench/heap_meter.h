@@ -10,13 +10,11 @@ namespace dadoz::bench {
 // False where the allocator cannot be counted; the figures are then 0.
 bool heap_meter_available();
 
-// Bytes held now.
-std::size_t heap_live_bytes();
+// Starts counting the bytes allocated and freed from now on.
+void heap_count_begin();
 
-// Starts a new peak at the bytes held now.
-void heap_peak_reset();
-
-// The most bytes held since the last heap_peak_reset().
-std::size_t heap_peak_bytes();
+// Stops counting; gives the most bytes held at once since
+// heap_count_begin(), over what was held when it was called.
+std::size_t heap_count_end();
 
 }  // namespace dadoz::bench

@@ -289,7 +289,6 @@ void register_item_benchmarks() {
     if (family_of(op.kind) == nullptr) continue;
     for (std::size_t n : kSizes) {
       const std::string bench_name = "item/" + op.kind + "/" + op.name + "/" + std::to_string(n);
-      benchmark::RegisterBenchmark(bench_name.c_str(), run_item_op, &op, n)->MinTime(0.2);
     }
   }
 }

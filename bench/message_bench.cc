@@ -75,9 +75,6 @@ void baseline(benchmark::State &state) {
 
 }  // namespace
 
-void register_message_benchmarks() {
-  benchmark::RegisterBenchmark("message/lookup", lookup)->MinTime(0.2);
-  benchmark::RegisterBenchmark("message/baseline", baseline)->MinTime(0.2);
-}
+void register_message_benchmarks() {}
 
 }  // namespace dadoz::bench

@@ -194,7 +194,7 @@ Value Scanner::string_token() {
   }
   if (count > kTokenTextLimit) return box(TokenKind::TooLong);
   text[count] = '\0';
-  String *string = string_new(context_, text);
+  String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
   return give_token_kind(context_, percent ? TokenKind::StringWithPercent : TokenKind::String,
                          string, false);
@@ -260,7 +260,11 @@ Value Scanner::name(unsigned char first) {
       if (text_equal_nocase(text, keyword.word)) return box(keyword.kind, keyword.payload);
     }
   }
-  String *string = string_new(context_, text);
+  // A name met before is found without making a string for it.
+  if (String *known = namespace_find_atom(context_, stream_->names, text); known != nullptr) {
+    return give_token_kind(context_, TokenKind::Name, known, false);
+  }
+  String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
   String *atom = namespace_intern(context_, stream_->names, string);
   if (atom == nullptr) return nullptr;
