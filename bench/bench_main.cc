@@ -84,7 +84,7 @@ void print_item_table() {
   std::printf(
       "\nPer-item operations: ns per item at each size, and the ratio of the 65000 cost "
       "to the 1000 cost\n");
-  std::printf("%-9s %-16s %10s %10s %10s %7s\n", "kind", "operation", "1000", "10000", "65000",
+  std::printf("%-9s %-26s %10s %10s %10s %7s\n", "kind", "operation", "1000", "10000", "65000",
               "ratio");
   std::map<std::string, bool> seen;
   for (const auto &[name, result] : g_results) {
@@ -97,7 +97,7 @@ void print_item_table() {
     const std::string op = rest.substr(rest.find('/') + 1);
     double cost[3];
     for (int i = 0; i < 3; ++i) cost[i] = ns_per_item(find(stem + "/" + std::to_string(kSizes[i])));
-    std::printf("%-9s %-16s %10.1f %10.1f %10.1f %7.2f\n", kind.c_str(), op.c_str(), cost[0],
+    std::printf("%-9s %-26s %10.1f %10.1f %10.1f %7.2f\n", kind.c_str(), op.c_str(), cost[0],
                 cost[1], cost[2], cost[0] > 0 ? cost[2] / cost[0] : 0.0);
   }
 }

@@ -261,7 +261,7 @@ const std::vector<ItemOp> &item_ops() {
   return ops;
 }
 
-void run_item_op(benchmark::State &state, const ItemOp *op, std::size_t n) {
+void run_item_op(benchmark::State &state, const ItemOp *op, std::size_t n, bool random) {
   const FileFamily *family = family_of(op->kind);
   void *handle = family->load(data_path(op->kind, n).c_str());
   if (handle == nullptr) {
@@ -269,7 +269,12 @@ void run_item_op(benchmark::State &state, const ItemOp *op, std::size_t n) {
     return;
   }
   g_names = &names_of(op->kind, n);
-  const std::vector<std::uint32_t> &order = random_order(n);
+  std::vector<std::uint32_t> file_order;
+  if (!random) {
+    file_order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) file_order[i] = static_cast<std::uint32_t>(i);
+  }
+  const std::vector<std::uint32_t> &order = random ? random_order(n) : file_order;
   std::size_t next = 0;
   for (auto _ : state) {
     if (!op->run(handle, order[next])) {
@@ -285,10 +290,18 @@ void run_item_op(benchmark::State &state, const ItemOp *op, std::size_t n) {
 }  // namespace
 
 void register_item_benchmarks() {
+  // Each operation on the items in file order, and (where it takes an item)
+  // in a fixed random order, which adds the cache misses of a working set
+  // larger than the caches.
   for (const ItemOp &op : item_ops()) {
     if (family_of(op.kind) == nullptr) continue;
-    for (std::size_t n : kSizes) {
-      const std::string bench_name = "item/" + op.kind + "/" + op.name + "/" + std::to_string(n);
+    for (bool random : {false, true}) {
+      if (random && op.per_file) continue;
+      for (std::size_t n : kSizes) {
+        const std::string bench_name = "item/" + op.kind + "/" + op.name +
+                                       (random ? " (random)" : "") + "/" + std::to_string(n);
+        benchmark::RegisterBenchmark(bench_name.c_str(), run_item_op, &op, n, random);
+      }
     }
   }
 }

@@ -75,6 +75,9 @@ void baseline(benchmark::State &state) {
 
 }  // namespace
 
-void register_message_benchmarks() {}
+void register_message_benchmarks() {
+  benchmark::RegisterBenchmark("message/lookup", lookup);
+  benchmark::RegisterBenchmark("message/baseline", baseline);
+}
 
 }  // namespace dadoz::bench
