@@ -62,8 +62,12 @@ void print_throughput_table() {
   std::printf(
       "\nLoads and saves: MB/s, and the ratio to the baseline (read the file, count its "
       "lines) measured in this run\n");
-  std::printf("%-9s %-8s %7s %10s %10s %7s %10s %7s %10s %7s\n", "kind", "items", "MB", "base MB/s",
-              "load MB/s", "ratio", "save MB/s", "ratio", "l-c-s MB/s", "ratio");
+  std::printf(
+      "(save and load-change-save also against a durable write of the same bytes: "
+      "write, sync, rename, sync the directory)\n");
+  std::printf("%-9s %-6s %6s %9s %9s %6s %9s %9s %6s %6s %9s %6s %6s\n", "kind", "items", "MB",
+              "read MB/s", "load MB/s", "ratio", "writeMB/s", "save MB/s", "ratio", "/write",
+              "l-c-s MB/s", "ratio", "/write");
   for (const char *kind : {"map", "product", "registry"}) {
     for (std::size_t n : kSizes) {
       const Result *base = find(result_name("baseline/read", kind, n));
@@ -71,11 +75,14 @@ void print_throughput_table() {
       if (base == nullptr || load == nullptr) continue;
       const Result *save = find(result_name("save", kind, n));
       const Result *change = find(result_name("change", kind, n));
+      const Result *write = find(result_name("baseline/write", kind, n));
       const double b = base->bytes_per_second / 1e6;
       auto mb = [](const Result *r) { return r != nullptr ? r->bytes_per_second / 1e6 : 0.0; };
-      std::printf("%-9s %-8zu %7.2f %10.0f %10.1f %7.3f %10.1f %7.3f %10.1f %7.3f\n", kind, n,
-                  static_cast<double>(generated(kind, n).text.size()) / 1e6, b, mb(load),
-                  mb(load) / b, mb(save), mb(save) / b, mb(change), mb(change) / b);
+      const double w = mb(write) > 0 ? mb(write) : 1;
+      std::printf("%-9s %-6zu %6.2f %9.0f %9.1f %6.3f %9.1f %9.1f %6.3f %6.3f %9.1f %6.3f %6.3f\n",
+                  kind, n, static_cast<double>(generated(kind, n).text.size()) / 1e6, b, mb(load),
+                  mb(load) / b, mb(write), mb(save), mb(save) / b, mb(save) / w, mb(change),
+                  mb(change) / b, mb(change) / w);
     }
   }
 }

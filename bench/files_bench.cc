@@ -1,6 +1,9 @@
 // Whole-file figures: the baseline (read the file into memory and count its
 // lines), loads, saves, and load-change-save of the table files; loads of the
 // section-and-key files in keys per second; the peak heap of a load.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +49,38 @@ void baseline_read(benchmark::State &state, std::string kind, std::size_t n) {
   const std::size_t size = generated(kind, n).text.size();
   for (auto _ : state) benchmark::DoNotOptimize(read_and_count_lines(path.c_str()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+// Writes the text as a save commits a file: a new file beside the target,
+// written, synced, renamed over the target, and the directory synced.
+bool write_durably(const std::string &target, const std::string &text) {
+  const std::string temp = target + ".new";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+            ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  const std::string dir = target.substr(0, target.rfind('/'));
+  const int dfd = ::open(dir.c_str(), O_RDONLY);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return ok;
+}
+
+void baseline_write(benchmark::State &state, std::string kind, std::size_t n) {
+  const std::string target = scratch_path("baseline_" + kind + "_" + std::to_string(n));
+  const std::string &text = generated(kind, n).text;
+  for (auto _ : state) {
+    if (!write_durably(target, text)) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
+  std::remove(target.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void load(benchmark::State &state, const FileFamily *family, std::size_t n, bool keys) {
@@ -117,7 +152,13 @@ void register_baseline_benchmarks() {
     for (std::size_t n : kSizes) {
       benchmark::RegisterBenchmark(result_name("baseline/read", kind, n).c_str(), baseline_read,
                                    std::string(kind), n)
-          ->Unit(benchmark::kMicrosecond);
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+      if (std::string(kind) == "release" || std::string(kind) == "overlay") continue;
+      benchmark::RegisterBenchmark(result_name("baseline/write", kind, n).c_str(), baseline_write,
+                                   std::string(kind), n)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
     }
   }
 }
@@ -126,18 +167,22 @@ void register_file_benchmarks() {
   for (const FileFamily &f : table_families()) {
     for (std::size_t n : kSizes) {
       benchmark::RegisterBenchmark(result_name("load", f.kind, n).c_str(), load, &f, n, false)
-          ->Unit(benchmark::kMicrosecond);
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
       benchmark::RegisterBenchmark(result_name("save", f.kind, n).c_str(), save, &f, n)
-          ->Unit(benchmark::kMicrosecond);
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
       benchmark::RegisterBenchmark(result_name("change", f.kind, n).c_str(), load_change_save, &f,
                                    n)
-          ->Unit(benchmark::kMicrosecond);
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
     }
   }
   for (const FileFamily &f : section_families()) {
     for (std::size_t n : kSizes) {
       benchmark::RegisterBenchmark(result_name("keys", f.kind, n).c_str(), load, &f, n, true)
-          ->Unit(benchmark::kMicrosecond);
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
     }
   }
 }

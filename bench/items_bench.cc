@@ -300,7 +300,8 @@ void register_item_benchmarks() {
       for (std::size_t n : kSizes) {
         const std::string bench_name = "item/" + op.kind + "/" + op.name +
                                        (random ? " (random)" : "") + "/" + std::to_string(n);
-        benchmark::RegisterBenchmark(bench_name.c_str(), run_item_op, &op, n, random);
+        benchmark::RegisterBenchmark(bench_name.c_str(), run_item_op, &op, n, random)
+            ->UseRealTime();
       }
     }
   }

@@ -76,8 +76,8 @@ void baseline(benchmark::State &state) {
 }  // namespace
 
 void register_message_benchmarks() {
-  benchmark::RegisterBenchmark("message/lookup", lookup);
-  benchmark::RegisterBenchmark("message/baseline", baseline);
+  benchmark::RegisterBenchmark("message/lookup", lookup)->UseRealTime();
+  benchmark::RegisterBenchmark("message/baseline", baseline)->UseRealTime();
 }
 
 }  // namespace dadoz::bench

@@ -51,7 +51,8 @@ void register_syntax_benchmarks() {
     for (std::size_t n : kSizes) {
       benchmark::RegisterBenchmark(result_name("tokens", kind, n).c_str(), tokens,
                                    std::string(kind), n)
-          ->Unit(benchmark::kMicrosecond);
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
     }
   }
 }
