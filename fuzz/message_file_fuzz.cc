@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,20 @@
 
 namespace {
 
-std::string scratch_directory() {
+std::string scratch_path() {
   const char *tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dadoz-msgfuzz-" +
-                    std::to_string(::getpid());
-  std::string command = "mkdir -p '" + dir + "'";
-  if (std::system(command.c_str()) != 0) std::abort();
+  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dadoz-msgfuzz-" +
+         std::to_string(::getpid());
+}
+
+std::string scratch_directory() {
+  const std::string dir = scratch_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_path(), ignored);
+  });
   return dir;
 }
 

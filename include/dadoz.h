@@ -317,6 +317,189 @@ DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
 /* ---- end product files ---- */
 
 /* ---- begin registry files ---- */
+/* ------------------------------------------------------------------------
+ * Registry files
+ *
+ * The registry of installed products: one file per home directory
+ * (directory\VEZIDIZ\name.RGS) and one per client
+ * (directory\CLIENTS\client.RGS). Each entry is one installed product:
+ * number, name, parent, filename, version, interface label, size, the date
+ * and time of installation, the other entries it refers to, a description,
+ * the flags visible and open, and a mode (derived from where the file lives;
+ * not stored in the file). Entries are looked up by name without regard to
+ * ASCII letter case; where several entries share a name, the getters,
+ * setters and references use the last of them and ekdxrd removes the first.
+ *
+ * Dates are local time in the layout "MM/DD/YY hh:mm:ss AM" (or PM); the
+ * years 00 to 69 are 2000 to 2069, 70 to 99 are 1970 to 1999, and a
+ * four-digit year is read as written.
+ *
+ * Field letters of the getters ekdxrg<x> and setters ekdxrs<x>:
+ *   i  number           unsigned decimal text; absent: 2660, 1011
+ *   p  parent           a name;                absent: 2661, 6
+ *   v  version          a text;                absent: 2662, 6
+ *   b  interface label  a text;                absent: 2663, 6
+ *   f  filename         a text;                absent: 2664, 6
+ *   s  size             unsigned decimal text; absent: 2665, 1011
+ *   c  description      a text;                absent: 2666, 6
+ *   m  mode             unsigned decimal text; absent: 2669, 1011
+ *   vs visible flag     "TRUE" or "FALSE"; never absent
+ *   st open flag        "TRUE" or "FALSE"; never absent
+ *
+ * Every getter: the entry not found (or a null handle): *out is left alone,
+ * message 2650, returns 6. Field absent: *out is NULL, the message and code
+ * above. Otherwise *out receives a new copy (free it with ekdxfm) and 0 is
+ * returned; no memory for the copy: message 2641, 1008.
+ *
+ * Every setter: the entry not found (or a null handle): message 2650,
+ * returns 6. Otherwise the handle is marked changed (even when the new
+ * value turns out absent) and the field set from `text`: a number, size or
+ * mode is read as unsigned decimal digits, optionally followed by K (times
+ * 1024) or M (times 1048576), with spaces around; any other text stores an
+ * absent value. The mode is stored as given. A flag becomes true when the
+ * text is "TRUE" in any letter case, false otherwise. The parent becomes
+ * that name; the other fields the text as given. A null text stores an
+ * absent number or parent, an empty text, or a false flag. No memory:
+ * message 2641, returns 1008 (the field keeps its old value).
+ * ------------------------------------------------------------------------ */
+
+/* Loads the registry `name` under `directory` (directory\VEZIDIZ\name.RGS),
+ * or, when `client` is neither NULL nor "", the client registry
+ * directory\CLIENTS\client.RGS. A file that does not exist is created
+ * empty. Every entry read gets the mode 2 in a client registry and the
+ * mode 0 in a home registry (whether or not a shared home is configured:
+ * the user profile's ZAN_CONFIG names a place that holds
+ * SHARED_ZANTOR_HOME). Reading stops
+ * quietly at the end of the file or at the first record that does not fit;
+ * the entries before it stay loaded (and such a handle refuses to be saved,
+ * see ekdxrs). References to names of no entry are dropped. Returns the new
+ * handle, or NULL:
+ *   2651  the file cannot be opened, even after creating it; or `name` or
+ *         `client` is NULL, holds "\", "/" or "..", or the full path would
+ *         be longer than 99 characters;
+ *   2649  no memory for the handle;
+ *   2641  no memory for the copy of the path or for the references;
+ *   2640  the file's status cannot be read.
+ * A file may hold at most 65535 entries: reading stops after that many, as
+ * at a record that does not fit. */
+DADOZ_API ekdx_registry *DADOZ_CALL ekdxrl(const char *directory, const char *name,
+                                           const char *client, char **err);
+
+/* Gives the names of all entries in file order: *names is a new array of
+ * *count new texts, or NULL when the count is 0. Returns 0; 1024 and
+ * message 2649 for a null handle; 1008 and 2641 when memory runs out
+ * (*names NULL, *count 0; nothing is left allocated). */
+DADOZ_API int32_t DADOZ_CALL ekdxrln(ekdx_registry *handle, char ***names, uint16_t *count,
+                                     char **err);
+
+/* Appends a new entry: the given name and parent, the number (read from
+ * `number`; absent when the text is not a number), filename, version,
+ * interface label, size (read from `size`), the date (read from `date`;
+ * absent when the text is not a date, and then the save refuses), no
+ * references, both flags false, an empty description, and the mode of the
+ * source read from `mode`: 0 and 1 give 0, 2 gives 2, 4 gives 1, any other
+ * number or a text that is not a number an absent mode. Returns 0;
+ *   1030, 2643  an entry of that name exists already (any letter case);
+ *   1024, 2649  null handle;
+ *   1008, 2641  no memory, or the file holds 65535 entries already. */
+DADOZ_API int32_t DADOZ_CALL ekdxri(ekdx_registry *handle, const char *name, const char *number,
+                                    const char *parent, const char *filename,
+                                    const char *version, const char *label, const char *size,
+                                    const char *date, const char *mode, char **err);
+
+/* Removes the first entry of that name, and every reference to it from the
+ * other entries' reference lists. Returns 0; 1024 and message 2641 for a
+ * null handle; 6 and 2650 when no entry has that name. */
+DADOZ_API int32_t DADOZ_CALL ekdxrd(ekdx_registry *handle, const char *name, char **err);
+
+/* Getters: a copy of one field of the named entry (see the table above). */
+DADOZ_API int32_t DADOZ_CALL ekdxrgi(ekdx_registry *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgp(ekdx_registry *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgv(ekdx_registry *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgb(ekdx_registry *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgf(ekdx_registry *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgs(ekdx_registry *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgc(ekdx_registry *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgm(ekdx_registry *handle, const char *name, char **out,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgvs(ekdx_registry *handle, const char *name, char **out,
+                                      char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrgst(ekdx_registry *handle, const char *name, char **out,
+                                      char **err);
+
+/* Setters: one field of the named entry from `text` (see the table above). */
+DADOZ_API int32_t DADOZ_CALL ekdxrsi(ekdx_registry *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrsp(ekdx_registry *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrsv(ekdx_registry *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrsb(ekdx_registry *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrsf(ekdx_registry *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrss(ekdx_registry *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrsc(ekdx_registry *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrsm(ekdx_registry *handle, const char *name, const char *text,
+                                     char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrsvs(ekdx_registry *handle, const char *name, const char *text,
+                                      char **err);
+DADOZ_API int32_t DADOZ_CALL ekdxrsst(ekdx_registry *handle, const char *name, const char *text,
+                                      char **err);
+
+/* Gives the names of the entries the named entry refers to, in the order
+ * they are held: *names is a new array of *count new texts, or NULL with
+ * the count 0 for no references. Returns 0; 6 and message 2650 when the
+ * entry is not found (or the handle is null); 1011 and 2670 when there is
+ * no memory for the working list; 1008 and 2641 when there is none for the
+ * array or a copy (*names NULL, *count 0). */
+DADOZ_API int32_t DADOZ_CALL ekdxrgr(ekdx_registry *handle, const char *name, uint16_t *count,
+                                     char ***names, char **err);
+
+/* Replaces the named entry's references by the entries named by the
+ * `count` texts of `names` (any letter case); names of no entry, and NULL
+ * texts, are dropped. The references are held in the reverse of the given
+ * order: after the names b, c, x (x naming no entry), ekdxrgr gives c, b,
+ * and the file is written with [c,b]. Marks the handle changed. Returns 0;
+ * 6 and message 2650 when the entry is not found (or the handle is null);
+ * 1008 and 2641 when memory runs out (the references stay as they were). */
+DADOZ_API int32_t DADOZ_CALL ekdxrsr(ekdx_registry *handle, const char *name, uint16_t count,
+                                     const char *const *names, char **err);
+
+/* Writes the registry back, when anything was changed since the load
+ * (otherwise returns 0 and leaves the file untouched). The file begins with
+ * an empty line; then one line per entry, its columns aligned, each column
+ * followed by one space. The visible flag is not written: entries read back
+ * are visible. The new file is written beside the old one and then put in
+ * its place, so a failed save leaves the old file whole. Returns 0, or,
+ * with nothing written:
+ *   1024  null handle;
+ *   1001  the file's status cannot be read (before or after writing);
+ *   1006  another program changed the file since it was loaded or last
+ *         saved;
+ *   1041  the load stopped at a record that does not fit: saving would lose
+ *         that record and everything after it;
+ *   1040  an entry holds a value the file cannot express: a text holding a
+ *         double quote or longer than 2048 characters, an absent number,
+ *         size or date, a name or parent that is absent, not a name (a
+ *         letter or "_", then letters, digits and "_") or one of the words
+ *         if, else, while, mark, true, false;
+ *   5, 27, 29  the new file cannot be made, written or put in place (the
+ *         file-error codes: no memory, access denied, any other failure). */
+DADOZ_API int32_t DADOZ_CALL ekdxrs(ekdx_registry *handle);
+
+/* Releases the handle and everything it holds. NULL does nothing. Returns
+ * 0. */
+DADOZ_API int32_t DADOZ_CALL ekdxrr(ekdx_registry *handle);
 /* ---- end registry files ---- */
 
 /* ---- begin map files ---- */

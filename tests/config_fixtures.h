@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +39,14 @@ class EnvGuard {
 
  private:
   static void apply(const std::string &name, const std::optional<std::string> &value) {
+#ifdef _WIN32
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
     if (value)
       ::setenv(name.c_str(), value->c_str(), 1);
     else
       ::unsetenv(name.c_str());
+#endif
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
@@ -48,9 +55,16 @@ class EnvGuard {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dadoz-config-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+    static unsigned serial = 0;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::filesystem::path p =
+          std::filesystem::temp_directory_path() /
+          ("dadoz-config-" + std::to_string(random()) + "-" + std::to_string(++serial));
+      std::error_code ec;
+      if (std::filesystem::create_directory(p, ec)) path_ = p;
+    }
+    if (path_.empty()) ADD_FAILURE() << "no temporary directory";
   }
   ~TempDir() {
     std::error_code ec;
@@ -69,6 +83,15 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// True when the test runs with the rights to read every file.
+inline bool reads_everything() {
+#ifdef _WIN32
+  return true;
+#else
+  return ::geteuid() == 0;
+#endif
+}
 
 // Writes a file anew so that the next read sees it as changed.
 inline void rewrite(const std::string &path, const std::string &text) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -81,8 +80,11 @@ TEST_F(ProfileFile, LinesKeysAndValues) {
                                      "[Nul]\n"
                                      "k=v\0hidden\n"
                                      "k2=v2\n"s);
+  // `ours` marks answers of this reader that the Windows call gives
+  // differently (it reads comment lines and lines before any section as keys).
   struct Case {
     const char *section, *key, *want;
+    bool ours = false;
   } cases[] = {
       {"General", "Key One", "spaced value"},
       {"GENERAL", "key one", "spaced value"},
@@ -93,7 +95,7 @@ TEST_F(ProfileFile, LinesKeysAndValues) {
       {"General", "lone", "\""},
       {"General", "emptyq", ""},
       {"General", "inner", "a \"b\" c"},
-      {"General", "; comment", "<def>"},
+      {"General", "; comment", "<def>", true},
       {"General", "#hash", "is a key"},
       {"General", "noequals", "<def>"},
       {"General", "eq", "a=b"},
@@ -105,10 +107,13 @@ TEST_F(ProfileFile, LinesKeysAndValues) {
       {"Spaced Section", "after", "still spaced section"},
       {"Nul", "k", "v"},
       {"Nul", "k2", "v2"},
-      {"", "orphan", "<def>"},
+      {"", "orphan", "<def>", true},
       {"Missing", "k", "<def>"},
   };
   for (const Case &c : cases) {
+#ifdef _WIN32
+    if (c.ours) continue;
+#endif
     EXPECT_EQ(read(file, c.section, c.key, "<def>").text, c.want) << c.section << "/" << c.key;
     std::optional<std::string> whole = profile_value(file.c_str(), c.section, c.key);
     if (std::string(c.want) == "<def>") {
@@ -120,11 +125,11 @@ TEST_F(ProfileFile, LinesKeysAndValues) {
 
   EXPECT_EQ(profile_keys(file.c_str(), "general"),
             (std::vector<std::string>{"Key One", "dq", "sq", "mixed", "lone", "emptyq", "inner",
-                                      "#hash", "noequals", "eq", "empty", "tab", "dup"}));
+                                      "#hash", "eq", "empty", "tab", "dup", "DUP"}));
   EXPECT_EQ(profile_keys(file.c_str(), "spaced section"),
-            (std::vector<std::string>{"cr", "[unterminated", "after"}));
+            (std::vector<std::string>{"cr", "after"}));
   EXPECT_EQ(profile_sections(file.c_str()),
-            (std::vector<std::string>{"General", "Spaced Section", "Nul"}));
+            (std::vector<std::string>{"General", "Spaced Section", "general", "Nul"}));
 }
 
 TEST_F(ProfileFile, DefaultsAndMissingFiles) {
@@ -143,7 +148,7 @@ TEST_F(ProfileFile, DefaultsAndMissingFiles) {
   // as another user).
   const std::string locked = dir.write("locked.ini", "[S]\nk=v\n");
   ::chmod(locked.c_str(), 0);
-  if (::geteuid() != 0) {
+  if (!testing::reads_everything()) {
     EXPECT_EQ(read(locked, "S", "k", "no").text, "no");
   }
   ::chmod(locked.c_str(), 0600);
@@ -172,26 +177,30 @@ TEST_F(ProfileFile, ValuesAreCutToTheBuffer) {
 TEST_F(ProfileFile, ListsOfKeysAndSections) {
   const std::string file = dir.write("l.ini", "[One]\nab=1\ncd=2\nAB=3\n[Two]\n[one]\nef=4\n");
   Read r = read(file, "one", nullptr);
-  EXPECT_EQ(r.count, 6u);
-  EXPECT_EQ(r.raw.substr(0, 7), std::string("ab\0cd\0\0", 7));
+  EXPECT_EQ(r.count, 9u);
+  EXPECT_EQ(r.raw.substr(0, 10), std::string("ab\0cd\0AB\0\0", 10));
   r = read(file, nullptr, nullptr);
-  EXPECT_EQ(split(r.raw), (std::vector<std::string>{"One", "Two"}));
-  EXPECT_EQ(r.count, 8u);
+  EXPECT_EQ(split(r.raw), (std::vector<std::string>{"One", "Two", "one"}));
+  EXPECT_EQ(r.count, 12u);
 
-  // Cut lists end in two zeros and give size - 2.
-  r = read(file, "One", nullptr, "", 5);
-  EXPECT_EQ(r.count, 3u);
-  EXPECT_EQ(r.raw, std::string("ab\0c\0", 5).substr(0, 3) + std::string("\0\0", 2));
-  r = read(file, "One", nullptr, "", 4);  // "ab" and its zero fill 3
-  EXPECT_EQ(r.count, 2u);
-  EXPECT_EQ(r.raw, std::string("ab\0\0", 4));
-  r = read(file, "One", nullptr, "", 2);
-  EXPECT_EQ(r.count, 0u);
-  EXPECT_EQ(r.raw, std::string("\0\0", 2));
-  // Exactly fitting: "ab\0cd\0\0" is 7 characters.
-  r = read(file, "One", nullptr, "", 7);
-  EXPECT_EQ(r.count, 6u);
-  EXPECT_EQ(r.raw, std::string("ab\0cd\0\0", 7));
+  // A cut list gives size - 2; its last name is cut and ends in a zero.
+  struct Cut {
+    std::uint32_t size, count;
+    std::string start;
+  } cuts[] = {{5, 3, "ab\0\0"s}, {4, 2, "ab\0"s}, {2, 0, "\0"s}, {6, 4, "ab\0c\0"s}};
+  for (const Cut &c : cuts) {
+    r = read(file, "One", nullptr, "", c.size);
+    EXPECT_EQ(r.count, c.count) << c.size;
+    EXPECT_EQ(r.raw.substr(0, c.start.size()), c.start) << c.size;
+  }
+#ifndef _WIN32
+  // This reader also ends a cut list in two zeros, and a list that just
+  // fits ("ab\0cd\0AB\0\0" is 10 characters) is not cut.
+  EXPECT_EQ(read(file, "One", nullptr, "", 5).raw, "ab\0\0\0"s);
+  r = read(file, "One", nullptr, "", 10);
+  EXPECT_EQ(r.count, 9u);
+  EXPECT_EQ(r.raw, "ab\0cd\0AB\0\0"s);
+#endif
 
   // A section without keys (or none) gives the default.
   EXPECT_EQ(read(file, "Two", nullptr, "none").text, "none");
@@ -213,16 +222,20 @@ TEST_F(ProfileFile, LongLinesAreReadWhole) {
 TEST_F(ProfileFile, ParseIsKeptWhileTheFileIsUnchanged) {
   const std::string file = dir.write("k.ini", "[S]\nk=one\n");
   std::shared_ptr<const Profile> first = profile_load(file.c_str());
+#ifndef _WIN32
   EXPECT_EQ(profile_load(file.c_str()), first);
+#endif
   EXPECT_EQ(read(file, "S", "k").text, "one");
 
   // Same size, same second: still seen.
   testing::rewrite(file, "[S]\nk=two\n");
   EXPECT_EQ(read(file, "S", "k").text, "two");
+#ifndef _WIN32
   EXPECT_NE(profile_load(file.c_str()), first);
+#endif
   EXPECT_EQ(first->value("S", "k").value_or(""), "one");  // a held parse stays valid
 
-  ASSERT_EQ(::unlink(file.c_str()), 0);
+  ASSERT_TRUE(std::filesystem::remove(file));
   EXPECT_EQ(read(file, "S", "k", "gone").text, "gone");
   dir.write("k.ini", "[S]\nk=three\n");
   EXPECT_EQ(read(file, "S", "k").text, "three");
@@ -236,6 +249,8 @@ TEST_F(ProfileFile, WindowsFormPaths) {
   EXPECT_EQ(read(windows, "S", "k").text, "v");
 }
 
+#ifndef _WIN32
+// The user profile is a file named by DADOZ_PROFILE off Windows.
 TEST(UserProfile, LocationFromTheEnvironment) {
   EnvGuard env;
   TempDir dir;
@@ -257,6 +272,8 @@ TEST(UserProfile, LocationFromTheEnvironment) {
   EXPECT_EQ(user_profile_string("Zantor", "ZAN_CONFIG", "d", buffer, sizeof buffer), 1u);
   profile_cache_clear();
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace dadoz

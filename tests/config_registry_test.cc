@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -17,6 +16,9 @@ using testing::EnvGuard;
 using testing::TempDir;
 using namespace std::string_literals;
 
+#ifndef _WIN32
+// These drive the file-based stand-ins for the user profile and the
+// registry (DADOZ_PROFILE, DADOZ_REGISTRY, DADOZ_PLATFORM) used off Windows.
 struct Value {
   RegStatus status;
   std::uint32_t type = 0;
@@ -151,7 +153,7 @@ TEST_F(Registry, UnreadableFileIsAccessDenied) {
   const std::string path = (dir.path() / "sys.reg").string();
   ::chmod(path.c_str(), 0);
   RegKey *key = nullptr;
-  if (::geteuid() != 0) {
+  if (!testing::reads_everything()) {
     EXPECT_EQ(registry_open("software\\zantor", &key), reg_access_denied);
   }
   ::chmod(path.c_str(), 0600);
@@ -184,6 +186,8 @@ TEST_F(Registry, Utf16ExportAndChanges) {
                    "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZANTOR]\n\"A\"=\"two\"\n");
   EXPECT_EQ(query("software\\zantor", "a").data, "two\0"s);
 }
+
+#endif  // _WIN32
 
 TEST(RegistryText, OddInputGivesNoCrash) {
   struct Case {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -17,6 +16,9 @@ using testing::EnvGuard;
 using testing::TempDir;
 using namespace std::string_literals;
 
+#ifndef _WIN32
+// These drive the file-based stand-ins for the user profile and the
+// registry (DADOZ_PROFILE, DADOZ_REGISTRY, DADOZ_PLATFORM) used off Windows.
 // A path of this system in the library's Windows form.
 std::string windows_form(std::string path) {
   for (char &c : path)
@@ -105,7 +107,7 @@ TEST_F(Setting, Registry) {
   env.set("DADOZ_REGISTRY", (dir.path() / "none.reg").string());
   EXPECT_EQ(read("Colour", "$ZANTOR", nullptr, "nt").code, kSettingNotFound);
 
-  if (::geteuid() != 0) {
+  if (!testing::reads_everything()) {
     registry("\"Colour\"=\"green\"\n");
     ::chmod((dir.path() / "sys.reg").c_str(), 0);
     EXPECT_EQ(read("Colour", "$ZANTOR", nullptr, "nt").code, kSettingAccessDenied);
@@ -176,6 +178,8 @@ TEST_F(Setting, SharedHome) {
   env.set("DADOZ_PROFILE", (dir.path() / "missing.ini").string());
   EXPECT_EQ(shared_home_configured(), 0);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace dadoz

@@ -13,6 +13,9 @@ namespace {
 using testing::EnvGuard;
 using testing::TempDir;
 
+#ifndef _WIN32
+// These drive the file-based stand-ins for the user profile and the
+// registry (DADOZ_PROFILE, DADOZ_REGISTRY, DADOZ_PLATFORM) used off Windows.
 // Every test starts from an empty registry and profile on Windows NT.
 class ConfigVariable : public ::testing::Test {
  protected:
@@ -225,6 +228,8 @@ TEST_F(ConfigVariable, UserProfileOnWin32sOnly) {
   EXPECT_EQ(got.result, -1);
   EXPECT_EQ(got.status.code, kLookupTooLong);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace dadoz

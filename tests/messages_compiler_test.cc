@@ -141,12 +141,13 @@ TEST(MessageCompilerTool, DumpOfTheBuiltFileCompilesToTheSameBytes) {
   testing::TempDir dir;
   const fs::path dumped = dir.path() / "ekn_us.msg";
   const fs::path again = dir.path() / "eknUS.MSB";
-  const std::string dump = msgc.string() + " --dump " + built.string() + " > " + dumped.string();
+  const auto q = [](const fs::path &p) { return "\"" + p.string() + "\""; };
+  const std::string dump = q(msgc) + " --dump " + q(built) + " > " + q(dumped);
   ASSERT_EQ(std::system(dump.c_str()), 0);
-  const std::string compile = msgc.string() + " -d " + dir.path().string() + " " + dumped.string();
+  const std::string compile = q(msgc) + " -d " + q(dir.path()) + " " + q(dumped);
   ASSERT_EQ(std::system(compile.c_str()), 0);
   EXPECT_EQ(testing::read_text(again), testing::read_text(built));
-  const std::string bad = msgc.string() + " --dump " + dumped.string() + " 2>/dev/null";
+  const std::string bad = q(msgc) + " --dump " + q(dumped) + " 2>/dev/null";
   EXPECT_NE(std::system(bad.c_str()), 0);  // a source is not a message file
 }
 

@@ -250,6 +250,18 @@ TEST_F(MessageFileTest, FallsBackToTheDefaultLanguagesFile) {
   EXPECT_EQ(reader.text(1), "dansk");
 }
 
+// File names are matched without regard to letter case, as on Windows.
+TEST_F(MessageFileTest, NameCaseDoesNotMatter) {
+  write_bytes(dir.path() / "home" / "dbs" / "EKNus.msb", compile_source("1 found\n"));
+  environment.env.set("ZANTOR_HOME", (dir.path() / "home").string());
+  Reader reader;
+  const LanguageSettings settings = settings_of(kDefaultLanguageSettings);
+  reader.asked = message_file_open(&reader.file, nullptr, "VEZIDIZ", "ekn", &settings);
+  ASSERT_NE(reader.asked, 0u);
+  reader.attach();
+  EXPECT_EQ(reader.text(1), "found");
+}
+
 // ---- damaged files --------------------------------------------------------
 
 // Counts in the header that cannot describe a message file: the file is not

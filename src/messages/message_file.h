@@ -2,7 +2,7 @@
 // a language, caches its blocks in a buffer the caller hands over, and gives
 // the text of a message by number (or a fallback text naming it).
 //
-//   MessageFile file;                        // zero-initialised
+//   MessageFile file{};                      // zero-initialised
 //   size_t size = message_file_open(&file, ".", "VEZIDIZ", "ekn", &settings);
 //   if (size != 0) message_buffer_attach(&file, buffer_of(size), size);
 //   const char *text = message_text(&file, 2644);  // never null

@@ -22,8 +22,8 @@ namespace dadoz {
 template <class Visit>
 bool message_builtin_directories(Visit &&visit);
 
-// Fills `directories` with up to `count` built-in directories (each of
-// `size` bytes) and returns how many there are.
+// Fills `directories` with up to `count` built-in directories (1024 bytes
+// each) and returns how many there are.
 std::size_t message_builtin_directory_list(char (*directories)[1024], std::size_t count);
 
 namespace message_search_testing {

@@ -137,15 +137,14 @@ std::vector<std::string> Profile::keys(std::string_view section) const {
   std::vector<std::string> names;
   const Section *s = find(section);
   if (s == nullptr) return names;
-  for (std::size_t i = 0; i < s->entries.size(); ++i)
-    if (s->first.at(lower(s->entries[i].key)) == i) names.push_back(s->entries[i].key);
+  for (const Entry &e : s->entries)
+    if (e.value) names.push_back(e.key);
   return names;
 }
 
 std::vector<std::string> Profile::sections() const {
   std::vector<std::string> names;
-  for (std::size_t i = 0; i < sections_.size(); ++i)
-    if (first_.at(lower(sections_[i].name)) == i) names.push_back(sections_[i].name);
+  for (const Section &s : sections_) names.push_back(s.name);
   return names;
 }
 

@@ -17,7 +17,8 @@
 // - a "[name" line without "]" is an ordinary key line of the current section;
 // - lines before the first section belong to no section and are never read;
 // - an empty line, or a line of only "=" and blanks, is no key;
-// - a key without a value reads as missing (the default);
+// - a key without a value (no "=") reads as missing (the default) and is
+//   not listed among the section's keys;
 // - lines may be of any length;
 // - a file that does not exist, cannot be read or is a directory reads as a
 //   file without sections.
@@ -46,7 +47,8 @@ namespace dadoz {
 //   terminated; the result is the number of characters copied (size - 1 when
 //   the value was cut);
 // - `key` null: the names of the section's keys, each terminated by a zero,
-//   with one more zero at the end (the default when the section has no keys);
+//   with one more zero at the end, in file order with repeated names (the
+//   default when the section has no keys);
 // - `section` null: the names of the file's sections in the same form.
 // A list that does not fit is cut, ends in two zeros and gives size - 2.
 // A size of 0 gives 0 and writes nothing. Never throws; when memory runs out
@@ -76,10 +78,11 @@ class Profile {
   // The value of the first such key in the first such section (quotes
   // removed), absent when the section, the key or its value is missing.
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
-  // The key names of the first section of that name, in file order (comment
-  // lines and keys already listed are not repeated); empty when it is missing.
+  // The names of the keys that have a value ("=") in the first section of
+  // that name, in file order, repeated names included (as the Windows call
+  // lists them); empty when the section is missing.
   std::vector<std::string> keys(std::string_view section) const;
-  // The section names, in file order, each once.
+  // The section names in file order, repeated names included.
   std::vector<std::string> sections() const;
 
   const std::vector<Section> &all() const { return sections_; }

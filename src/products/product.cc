@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "products/record_values.h"
 #include "runtime/context.h"
 #include "runtime/namespace.h"
 #include "runtime/text.h"
 #include "runtime/value_ops.h"
-#include "syntax/char_class.h"
 #include "syntax/expand.h"
 #include "syntax/output_file.h"
 #include "syntax/token.h"
@@ -20,8 +20,6 @@ namespace {
 // The limit of the %NAME% expansion of flags and descriptions; the buffer
 // holds limit + 2 characters.
 constexpr std::uint16_t kExpandLimit = 1024;
-// The longest string, name or quoted symbol the lexer reads.
-constexpr std::size_t kTokenTextMax = 2048;
 
 constexpr const char *kTitles[kProductColumns] = {
     "####", "Product",  "Parent",    "Filename", "Version",     "Interface Label", "Location",
@@ -78,37 +76,6 @@ std::size_t description_written_length(Context *context, Namespace *names,
   std::size_t length = std::strlen(text);
   if (description_needs_doubling(context, names, description)) length += count_percent(text);
   return length;
-}
-
-bool is_keyword(const char *text) {
-  static constexpr const char *kKeywords[] = {"if", "else", "while", "mark", "true", "false"};
-  for (const char *keyword : kKeywords) {
-    if (text_equal_nocase(text, keyword)) return true;
-  }
-  return false;
-}
-
-bool identifier_writable(Context *context, const String *atom) {
-  const char *text = string_text(context, atom);
-  if (text == nullptr || !is_name_start(static_cast<unsigned char>(text[0]))) return false;
-  std::size_t length = 1;
-  for (const char *p = text + 1; *p != '\0'; ++p, ++length) {
-    if (!is_name_char(static_cast<unsigned char>(*p))) return false;
-  }
-  return length <= kTokenTextMax && !is_keyword(text);
-}
-
-bool text_writable(const char *text, std::size_t written_length) {
-  if (text == nullptr || written_length > kTokenTextMax) return false;
-  if (std::strchr(text, '"') != nullptr) return false;
-  // Files are read in text mode: a carriage return and line feed would come
-  // back as the line feed alone.
-  return std::strstr(text, "\r\n") == nullptr;
-}
-
-bool string_writable(Context *context, const String *string) {
-  const char *text = string_text(context, string);
-  return text != nullptr && text_writable(text, std::strlen(text));
 }
 
 // The values taken for one record so far; released unless handed over.
@@ -412,21 +379,21 @@ std::int32_t product_write(Context *context, Namespace *names, OutputFile *outpu
 bool product_writable(Context *context, Namespace *names, const Product *product) noexcept {
   if (product == nullptr) return false;
   if (product->number == nullptr || product->size == nullptr) return false;
-  if (!identifier_writable(context, product->name) ||
-      !identifier_writable(context, product->parent)) {
+  if (!record_identifier_writable(context, product->name) ||
+      !record_identifier_writable(context, product->parent)) {
     return false;
   }
   for (const String *string :
        {product->filename, product->version, product->label, product->location}) {
-    if (!string_writable(context, string)) return false;
+    if (!record_string_writable(context, string)) return false;
   }
-  if (product->volume == nullptr || !string_writable(context, product->volume->volume)) {
+  if (product->volume == nullptr || !record_string_writable(context, product->volume->volume)) {
     return false;
   }
   const char *description = string_text(context, product->description);
   return description != nullptr &&
-         text_writable(description,
-                       description_written_length(context, names, product->description));
+         record_text_writable(description,
+                              description_written_length(context, names, product->description));
 }
 
 }  // namespace dadoz

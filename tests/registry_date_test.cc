@@ -1,0 +1,203 @@
+// Dates of registry entries: reading and writing their text in several
+// time zones.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dadoz.h"
+#include "products/date.h"
+
+namespace {
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// Seconds since the epoch of a local time `offset_hours` east of UTC.
+std::int64_t at(int year, unsigned month, unsigned day, int hour, int minute, int second,
+                int offset_hours) {
+  return days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
+         offset_hours * 3600;
+}
+
+void set_time_zone(const char *zone) {
+#ifdef _WIN32
+  _putenv_s("TZ", zone == nullptr ? "" : zone);
+  _tzset();
+#else
+  if (zone == nullptr)
+    unsetenv("TZ");
+  else
+    setenv("TZ", zone, 1);
+  tzset();
+#endif
+}
+
+// A time zone and its offsets east of UTC in winter and in summer.
+struct Zone {
+  const char *tz;
+  int winter;
+  int summer;
+};
+
+std::vector<Zone> zones() {
+  std::vector<Zone> result = {{"UTC0", 0, 0}, {"EST5EDT", -5, -4}};
+#ifndef _WIN32
+  result.push_back({"EST5EDT,M3.2.0,M11.1.0", -5, -4});
+  result.push_back({"CET-1CEST,M3.5.0,M10.5.0/3", 1, 2});
+  // Named zones need the system's time zone data.
+  if (std::filesystem::exists("/usr/share/zoneinfo/America/New_York")) {
+    result.push_back({"America/New_York", -5, -4});
+    result.push_back({"Europe/Berlin", 1, 2});
+  }
+#endif
+  return result;
+}
+
+class DateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ekdxin(), DADOZ_OK);
+    const char *tz = std::getenv("TZ");
+    if (tz != nullptr) saved_tz_ = tz;
+  }
+  void TearDown() override {
+    set_time_zone(saved_tz_ ? saved_tz_->c_str() : nullptr);
+    ekdxds();
+  }
+  std::optional<std::string> saved_tz_;
+};
+
+// A copy of `text` in a block of exactly its size, so reading past its end
+// is caught by the sanitizer build.
+std::unique_ptr<char[]> exact_copy(const std::string &text) {
+  std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+  std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+  return copy;
+}
+
+TEST_F(DateTest, TextsDenoteLocalTimeAndWriteBackTheSame) {
+  struct Case {
+    const char *text;
+    const char *written;  // the text written back; null: the same
+    int year;
+    unsigned month, day;
+    int hour, minute, second;
+    bool summer;
+  };
+  const Case cases[] = {
+      {"12/31/95 12:30:00 AM", nullptr, 1995, 12, 31, 0, 30, 0, false},
+      {"12/31/95 12:30:00 PM", nullptr, 1995, 12, 31, 12, 30, 0, false},
+      {"01/02/96 03:04:05 PM", nullptr, 1996, 1, 2, 15, 4, 5, false},
+      {"11/14/96 09:03:41 AM", nullptr, 1996, 11, 14, 9, 3, 41, false},
+      {"1/2/96 3:4:5 pm", "01/02/96 03:04:05 PM", 1996, 1, 2, 15, 4, 5, false},
+      {"01/02/96 03:04:05 P", "01/02/96 03:04:05 PM", 1996, 1, 2, 15, 4, 5, false},
+      {"07/04/05 11:59:59 PM", nullptr, 2005, 7, 4, 23, 59, 59, true},
+      // Two-digit years: 00-69 are 2000-2069, 70-99 the 1900s.
+      {"01/01/00 12:00:00 AM", nullptr, 2000, 1, 1, 0, 0, 0, false},
+      {"12/31/69 11:59:59 PM", nullptr, 2069, 12, 31, 23, 59, 59, false},
+      {"01/01/70 01:00:00 AM", nullptr, 1970, 1, 1, 1, 0, 0, false},
+      {"12/31/99 11:59:59 PM", nullptr, 1999, 12, 31, 23, 59, 59, false},
+      {"7/1/38 12:00:00 PM", "07/01/38 12:00:00 PM", 2038, 7, 1, 12, 0, 0, true},
+      // Four-digit years are read as written; inside 1970-2069 they are
+      // written with two digits, outside with four.
+      {"02/29/2000 12:00:00 AM", "02/29/00 12:00:00 AM", 2000, 2, 29, 0, 0, 0, false},
+      {"01/15/2024 06:07:08 PM", "01/15/24 06:07:08 PM", 2024, 1, 15, 18, 7, 8, false},
+      {"01/15/2070 06:07:08 PM", nullptr, 2070, 1, 15, 18, 7, 8, false},
+      {"12/01/1969 06:07:08 AM", nullptr, 1969, 12, 1, 6, 7, 8, false},
+      // Three digits count years from 1900, as the tm structure does.
+      {"01/15/124 06:07:08 PM", "01/15/24 06:07:08 PM", 2024, 1, 15, 18, 7, 8, false},
+  };
+  for (const Zone &zone : zones()) {
+    set_time_zone(zone.tz);
+    for (const Case &c : cases) {
+#ifdef _WIN32
+      // The Windows C library converts no time before 1970.
+      if (c.year < 1970) continue;
+#endif
+      std::int64_t seconds = 0;
+      ASSERT_TRUE(dadoz::date_parse(exact_copy(c.text).get(), &seconds))
+          << zone.tz << " " << c.text;
+      EXPECT_EQ(seconds, at(c.year, c.month, c.day, c.hour, c.minute, c.second,
+                            c.summer ? zone.summer : zone.winter))
+          << zone.tz << " " << c.text;
+      const dadoz::Date date{seconds};
+      char text[dadoz::kDateTextSize];
+      const std::string written = c.written == nullptr ? c.text : c.written;
+      EXPECT_EQ(dadoz::date_to_text(&date, text), written.size()) << zone.tz << " " << c.text;
+      EXPECT_EQ(std::string(text), written) << zone.tz;
+    }
+  }
+}
+
+TEST_F(DateTest, DatesOfTheNextCenturyKeepTheTwentyCharacterLayout) {
+  set_time_zone("UTC0");
+  for (int year = 2000; year <= 2069; ++year) {
+    const dadoz::Date date{at(year, 3, 4, 17, 8, 9, 0)};
+    char text[dadoz::kDateTextSize];
+    ASSERT_EQ(dadoz::date_to_text(&date, text), 20u) << year;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "03/04/%02d 05:08:09 PM", year % 100);
+    EXPECT_STREQ(text, expected);
+    std::int64_t back = 0;
+    ASSERT_TRUE(dadoz::date_parse(text, &back));
+    EXPECT_EQ(back, date.seconds) << year;
+  }
+}
+
+TEST_F(DateTest, TextsWithoutTheLayoutAreRefused) {
+  set_time_zone("UTC0");
+  const char *refused[] = {
+      "",
+      "yesterday",
+      "12-31-95 12:30:00 AM",
+      "12/31/95",
+      "12/31/95 12:30:00",
+      "12/31/95 12:30:00 ",
+      "12/31/95 12:30:00 XM",
+      "12/31/95 12:30:00 AMX",
+      "12/31/95 12:30:00 AM ",
+      "12/31/95  12:30:00 AM",
+      "123/31/95 12:30:00 AM",
+      "12/31/12345 12:30:00 AM",
+      "12/31/95 12.30.00 AM",
+      "ab/cd/ef gh:ij:kl AM",
+      " 12/31/95 12:30:00 AM",
+  };
+  for (const char *text : refused) {
+    std::int64_t seconds = 42;
+    EXPECT_FALSE(dadoz::date_parse(exact_copy(text).get(), &seconds)) << '"' << text << '"';
+    EXPECT_EQ(seconds, 42);
+  }
+  EXPECT_FALSE(dadoz::date_parse(nullptr, nullptr));
+  // Every text cut short of the half of the day is refused, and none is
+  // read past its end.
+  const std::string whole = "12/31/95 12:30:00 PM";
+  for (std::size_t n = 0; n + 1 < whole.size(); ++n) {
+    std::int64_t seconds = 0;
+    EXPECT_FALSE(dadoz::date_parse(exact_copy(whole.substr(0, n)).get(), &seconds)) << n;
+  }
+  EXPECT_EQ(dadoz::date_from_text(nullptr, "12/31/95"), nullptr);
+}
+
+TEST_F(DateTest, NoDateWritesNothing) {
+  char text[dadoz::kDateTextSize] = "x";
+  EXPECT_EQ(dadoz::date_to_text(nullptr, text), 0u);
+  EXPECT_STREQ(text, "");
+}
+
+}  // namespace
