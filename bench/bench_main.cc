@@ -193,7 +193,7 @@ const std::string &data_path(const std::string &kind, std::size_t items) {
   static std::map<std::string, std::string> paths;
   std::string &path = paths[result_name("", kind, items)];
   if (path.empty()) {
-    path = g_directory + "/" + kind + "_" + std::to_string(items) + ".dat";
+    path = scratch_path(kind + "_" + std::to_string(items));
     if (!write_file(path, generated(kind, items).text)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       std::exit(1);
@@ -202,8 +202,10 @@ const std::string &data_path(const std::string &kind, std::size_t items) {
   return path;
 }
 
+// Every file lies in the directory a registry loader looks in, with the
+// extension of a registry file (the other loaders take any name).
 std::string scratch_path(const std::string &name) {
-  return g_directory + "/" + name;
+  return g_directory + "/VEZIDIZ/" + name + ".RGS";
 }
 
 const std::vector<std::uint32_t> &random_order(std::size_t n) {
@@ -235,6 +237,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   g_directory = pattern;
+  std::filesystem::create_directory(g_directory + "/VEZIDIZ");
   if (ekdxin() != 0) {
     std::fprintf(stderr, "ekdxin failed\n");
     return 1;

@@ -46,6 +46,32 @@ int product_save(void *h) {
   return ekdxps(static_cast<ekdx_product *>(h));
 }
 
+// A registry is named by its directory and its name: the path is
+// <directory>/VEZIDIZ/<name>.RGS.
+void *registry_load(const char *path) {
+  const std::string p(path);
+  const std::size_t slash = p.rfind('/');
+  const std::size_t home = p.rfind('/', slash - 1);
+  const std::string directory = p.substr(0, home);
+  const std::string name = p.substr(slash + 1, p.size() - slash - 1 - 4);
+  char *err = nullptr;
+  ekdx_registry *r = ekdxrl(directory.c_str(), name.c_str(), nullptr, &err);
+  ekdxfm(err);
+  return r;
+}
+void registry_release(void *h) {
+  ekdxrr(static_cast<ekdx_registry *>(h));
+}
+bool registry_change(void *h, std::size_t i) {
+  char *err = nullptr;
+  const int rc = ekdxrsv(static_cast<ekdx_registry *>(h), entry_name(i).c_str(), "2.0", &err);
+  ekdxfm(err);
+  return rc == 0;
+}
+int registry_save(void *h) {
+  return ekdxrs(static_cast<ekdx_registry *>(h));
+}
+
 void *release_load(const char *path) {
   char *err = nullptr;
   ekdx_release *r = ekdxll(path, &err);
@@ -85,6 +111,7 @@ const std::vector<FileFamily> &table_families() {
   static const std::vector<FileFamily> families = {
       {"map", map_load, map_release, map_change, map_save},
       {"product", product_load, product_release, product_change, product_save},
+      {"registry", registry_load, registry_release, registry_change, registry_save},
   };
   return families;
 }

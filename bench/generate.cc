@@ -78,16 +78,17 @@ Generated make_map_file(std::size_t items) {
 Generated make_registry_file(std::size_t items) {
   Generated g;
   g.items = items;
-  g.text.reserve(items * 100);
-  g.text += "#Name Version Date References\n";
+  g.text.reserve(items * 150);
   for (std::size_t i = 0; i < items; ++i) {
     const std::string name = entry_name(i);
-    if (i == 0) {
-      append(g.text, "%s \"%zu.0\" \"01-JAN-97 12:00:00\" []\n", name.c_str(), i % 9 + 1);
-    } else {
-      append(g.text, "%s \"%zu.0\" \"01-JAN-97 12:00:00\" [%s]\n", name.c_str(), i % 9 + 1,
-             entry_name(i - 1).c_str());
-    }
+    const std::string parent = i == 0 ? std::string("root") : entry_name((i - 1) / 8);
+    std::string refs = "[]";
+    if (i >= 2) refs = "[" + entry_name(i - 1) + "," + entry_name(i - 2) + "]";
+    append(g.text,
+           "%6zu %s %s \"%s.exe\" \"%zu.%zu\" \"Label of %s\" %zu \"11/14/96 09:03:41 AM\" %s "
+           "\"Installed %s\" true false\n",
+           i + 1, name.c_str(), parent.c_str(), name.c_str(), i % 9 + 1, i % 97, name.c_str(),
+           2048 + i * 5, refs.c_str(), name.c_str());
   }
   return g;
 }

@@ -34,7 +34,7 @@ Generated make_product_file(std::size_t items);
 // kComponentsPerGroup.
 Generated make_map_file(std::size_t items);
 
-// A registry file of `items` entries, each referring to the one before it.
+// A registry file of `items` entries, each referring to the two before it.
 Generated make_registry_file(std::size_t items);
 
 // A release file of `items` packages, listed kPackagesPerRelease to a release.

@@ -181,6 +181,54 @@ const std::vector<ItemOp> &item_ops() {
        },
        true},
 
+      {"registry", "get version",
+       [](void *handle, std::size_t i) {
+         char *out = nullptr, *err = nullptr;
+         const int rc = ekdxrgv(HANDLE(ekdx_registry), name(i), &out, &err);
+         ekdxfm(out);
+         ekdxfm(err);
+         return rc == 0;
+       },
+       false},
+      {"registry", "set version",
+       [](void *handle, std::size_t i) {
+         char *err = nullptr;
+         const int rc = ekdxrsv(HANDLE(ekdx_registry), name(i), "3.1", &err);
+         ekdxfm(err);
+         return rc == 0;
+       },
+       false},
+      {"registry", "get references",
+       [](void *handle, std::size_t i) {
+         char **names = nullptr, *err = nullptr;
+         uint16_t count = 0;
+         const int rc = ekdxrgr(HANDLE(ekdx_registry), name(i), &count, &names, &err);
+         free_names(names, count);
+         ekdxfm(err);
+         return rc == 0;
+       },
+       false},
+      {"registry", "insert+delete",
+       [](void *handle, std::size_t) {
+         char *err = nullptr;
+         int rc = ekdxri(HANDLE(ekdx_registry), "Newentry", "7", "root", "new.exe", "1.0", "New",
+                         "100", "11/14/96 09:03:41 AM", "0", &err);
+         if (rc == 0) rc = ekdxrd(HANDLE(ekdx_registry), "Newentry", &err);
+         ekdxfm(err);
+         return rc == 0;
+       },
+       false},
+      {"registry", "list names",
+       [](void *handle, std::size_t) {
+         char **names = nullptr, *err = nullptr;
+         uint16_t count = 0;
+         const int rc = ekdxrln(HANDLE(ekdx_registry), &names, &count, &err);
+         free_names(names, count);
+         ekdxfm(err);
+         return rc == 0;
+       },
+       true},
+
       {"release", "get description",
        [](void *handle, std::size_t i) {
          char *out = nullptr;

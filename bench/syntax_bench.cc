@@ -47,7 +47,7 @@ void tokens(benchmark::State &state, std::string kind, std::size_t n) {
 }  // namespace
 
 void register_syntax_benchmarks() {
-  for (const char *kind : {"map", "product"}) {
+  for (const char *kind : {"map", "product", "registry"}) {
     for (std::size_t n : kSizes) {
       benchmark::RegisterBenchmark(result_name("tokens", kind, n).c_str(), tokens,
                                    std::string(kind), n)
