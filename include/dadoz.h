@@ -689,19 +689,16 @@ DADOZ_API int32_t DADOZ_CALL ekdxli(ekdx_release *handle, const char *name);
 DADOZ_API int32_t DADOZ_CALL ekdxld(ekdx_release *handle, const char *name);
 
 /* The release's description: a copy in *description. 0; 1020 when not found. */
-DADOZ_API int32_t DADOZ_CALL ekdxlgd(ekdx_release *handle, const char *name,
-                                     char **description);
+DADOZ_API int32_t DADOZ_CALL ekdxlgd(ekdx_release *handle, const char *name, char **description);
 /* Replaces the release's description. 0; 1020 when not found; 1008 out of memory. */
 DADOZ_API int32_t DADOZ_CALL ekdxlsd(ekdx_release *handle, const char *name,
                                      const char *description);
 /* The release's version ("VERSION"). 0; 1020 when not found. */
 DADOZ_API int32_t DADOZ_CALL ekdxlgv(ekdx_release *handle, const char *name, char **version);
 /* Replaces the release's version. 0; 1020 when not found; 1008 out of memory. */
-DADOZ_API int32_t DADOZ_CALL ekdxlsv(ekdx_release *handle, const char *name,
-                                     const char *version);
+DADOZ_API int32_t DADOZ_CALL ekdxlsv(ekdx_release *handle, const char *name, const char *version);
 /* The release's part number ("PART_NUMBER"). 0; 1020 when not found. */
-DADOZ_API int32_t DADOZ_CALL ekdxlgpn(ekdx_release *handle, const char *name,
-                                      char **part_number);
+DADOZ_API int32_t DADOZ_CALL ekdxlgpn(ekdx_release *handle, const char *name, char **part_number);
 /* Replaces the release's part number. 0; 1020 when not found; 1008 out of memory. */
 DADOZ_API int32_t DADOZ_CALL ekdxlspn(ekdx_release *handle, const char *name,
                                       const char *part_number);
@@ -729,28 +726,22 @@ DADOZ_API int32_t DADOZ_CALL ekdxlsp(ekdx_release *handle, const char *name,
  * modified flag is not changed. */
 /* description ("DESCRIPTION") */
 DADOZ_API int32_t DADOZ_CALL ekdxlpgd(ekdx_release *handle, const char *section, char **text);
-DADOZ_API int32_t DADOZ_CALL ekdxlpsd(ekdx_release *handle, const char *section,
-                                      const char *text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsd(ekdx_release *handle, const char *section, const char *text);
 /* version ("VERSION") */
 DADOZ_API int32_t DADOZ_CALL ekdxlpgv(ekdx_release *handle, const char *section, char **text);
-DADOZ_API int32_t DADOZ_CALL ekdxlpsv(ekdx_release *handle, const char *section,
-                                      const char *text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsv(ekdx_release *handle, const char *section, const char *text);
 /* operating system ("OS") */
 DADOZ_API int32_t DADOZ_CALL ekdxlpgo(ekdx_release *handle, const char *section, char **text);
-DADOZ_API int32_t DADOZ_CALL ekdxlpso(ekdx_release *handle, const char *section,
-                                      const char *text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpso(ekdx_release *handle, const char *section, const char *text);
 /* operating-system version ("OS_VERSION") */
 DADOZ_API int32_t DADOZ_CALL ekdxlpgov(ekdx_release *handle, const char *section, char **text);
-DADOZ_API int32_t DADOZ_CALL ekdxlpsov(ekdx_release *handle, const char *section,
-                                       const char *text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsov(ekdx_release *handle, const char *section, const char *text);
 /* medium ("MEDIA"; written back when not empty) */
 DADOZ_API int32_t DADOZ_CALL ekdxlpgm(ekdx_release *handle, const char *section, char **text);
-DADOZ_API int32_t DADOZ_CALL ekdxlpsm(ekdx_release *handle, const char *section,
-                                      const char *text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsm(ekdx_release *handle, const char *section, const char *text);
 /* long name ("LONG_NAME") */
 DADOZ_API int32_t DADOZ_CALL ekdxlpgl(ekdx_release *handle, const char *section, char **text);
-DADOZ_API int32_t DADOZ_CALL ekdxlpsl(ekdx_release *handle, const char *section,
-                                      const char *text);
+DADOZ_API int32_t DADOZ_CALL ekdxlpsl(ekdx_release *handle, const char *section, const char *text);
 
 /* Writes the release file back, replacing it only once the new text is
  * whole (a failed save leaves the old file as it was). Nothing is written,
@@ -802,8 +793,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxoi(ekdx_overlay *handle, const char *name);
 DADOZ_API int32_t DADOZ_CALL ekdxod(ekdx_overlay *handle, const char *name);
 
 /* The overlay's description: a copy in *description. Returns 0 or 121. */
-DADOZ_API int32_t DADOZ_CALL ekdxogd(ekdx_overlay *handle, const char *name,
-                                     char **description);
+DADOZ_API int32_t DADOZ_CALL ekdxogd(ekdx_overlay *handle, const char *name, char **description);
 
 /* Replaces the overlay's description; the modified flag is not changed.
  * Returns 0, 121, or 1008 when memory runs out (nothing changed). */

@@ -133,7 +133,7 @@ TEST_F(OverlayTest, SaveRules) {
   EXPECT_EQ(ekdxos(h, 0), 0);
   EXPECT_EQ(read(file), kTwoOverlays);
   EXPECT_EQ(ekdxos(h, 1), 0);
-  EXPECT_NE(read(file).find("Description=new\n"), std::string::npos);
+  EXPECT_NE(read(file).find(native_lines("Description=new\n")), std::string::npos);
   ekdxor(h);
   // A product replacement sets the flag; a second unforced save finds the
   // file written since the load and leaves it.

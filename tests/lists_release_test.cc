@@ -203,9 +203,9 @@ TEST_F(ReleaseTest, CommaListsKeepBlanksAndDropEmptyItems) {
   ekdxli(h, "R3");
   EXPECT_EQ(ekdxls(h, 0), 0);
   const std::string written = read(file);
-  EXPECT_NE(written.find("RELEASE=R1, R2,R3\n"), std::string::npos) << written;
-  EXPECT_NE(written.find("\n[ R2]\n"), std::string::npos) << written;
-  EXPECT_NE(written.find("Packages=P1,P2\n"), std::string::npos) << written;
+  EXPECT_NE(written.find(native_lines("RELEASE=R1, R2,R3\n")), std::string::npos) << written;
+  EXPECT_NE(written.find(native_lines("\n[ R2]\n")), std::string::npos) << written;
+  EXPECT_NE(written.find(native_lines("Packages=P1,P2\n")), std::string::npos) << written;
   ekdxlr(h);
   h = load(file);
   EXPECT_EQ(names(h), (Strings{"R1", " R2", "R3"}));
@@ -225,7 +225,8 @@ TEST_F(ReleaseTest, ReleasesListingOnePackageInAnyCaseShareIt) {
   EXPECT_EQ(ekdxls(h, 1), 0);
   std::string written = read(file);
   EXPECT_EQ(written.find("[p1]"), std::string::npos) << written;
-  EXPECT_NE(written.find("\n[P1]\nNAME=Base\nVERSION=2.0\n"), std::string::npos) << written;
+  EXPECT_NE(written.find(native_lines("\n[P1]\nNAME=Base\nVERSION=2.0\n")), std::string::npos)
+      << written;
   // Two references: deleting one release keeps the package, deleting both
   // drops it.
   EXPECT_EQ(ekdxld(h, "r1"), 0);
@@ -250,11 +251,12 @@ TEST_F(ReleaseTest, SettingPackagesRegistersNewOnesAndDeletionDropsTheNewListOnl
   EXPECT_EQ(packages(h, "R1"), (Strings{"P9", "two", "P9"}));
   EXPECT_EQ(ekdxls(h, 1), 0);
   std::string written = read(file);
-  EXPECT_NE(written.find("[R1]\nDescription=\nVersion=\nPART_NUMBER=\nPackages=P9,P2,P9\n"),
-            std::string::npos)
+  EXPECT_NE(
+      written.find(native_lines("[R1]\nDescription=\nVersion=\nPART_NUMBER=\nPackages=P9,P2,P9\n")),
+      std::string::npos)
       << written;
-  EXPECT_NE(written.find("\n[P9]\nNAME=P9\nVERSION=\nDESCRIPTION=\nPART_NUMBER=\nOS=\n"
-                         "OS_VERSION=\nLONG_NAME=\n"),
+  EXPECT_NE(written.find(native_lines("\n[P9]\nNAME=P9\nVERSION=\nDESCRIPTION=\nPART_NUMBER=\n"
+                                      "OS=\nOS_VERSION=\nLONG_NAME=\n")),
             std::string::npos)
       << written;
   EXPECT_NE(written.find("[P1]"), std::string::npos);  // the old list's package stays
@@ -303,8 +305,8 @@ TEST_F(ReleaseTest, UnforcedSavesWriteOnlyAfterInsertOrDeleteOfAnUnchangedFile) 
   EXPECT_EQ(read(file), before);
   // Forced: written.
   EXPECT_EQ(ekdxls(h, 1), 0);
-  EXPECT_NE(read(file).find("Description=changed\n"), std::string::npos);
-  EXPECT_NE(read(file).find("PART_NUMBER=Z9\n"), std::string::npos);
+  EXPECT_NE(read(file).find(native_lines("Description=changed\n")), std::string::npos);
+  EXPECT_NE(read(file).find(native_lines("PART_NUMBER=Z9\n")), std::string::npos);
   ekdxlr(h);
 
   // An insert sets the flag; the first unforced save writes, the second
@@ -312,7 +314,7 @@ TEST_F(ReleaseTest, UnforcedSavesWriteOnlyAfterInsertOrDeleteOfAnUnchangedFile) 
   h = load(file);
   EXPECT_EQ(ekdxli(h, "R3"), 0);
   EXPECT_EQ(ekdxls(h, 0), 0);
-  EXPECT_NE(read(file).find("RELEASE=R1,R2,R3\n"), std::string::npos);
+  EXPECT_NE(read(file).find(native_lines("RELEASE=R1,R2,R3\n")), std::string::npos);
   EXPECT_EQ(ekdxli(h, "R4"), 0);
   EXPECT_EQ(ekdxls(h, 0), 0);
   EXPECT_EQ(read(file).find("R4"), std::string::npos);
@@ -410,8 +412,10 @@ TEST_F(ReleaseTest, TheMediumSurvivesASave) {
   EXPECT_EQ(ekdxls(h, 1), 0);
   ekdxlr(h);
   const std::string written = read(file);
-  EXPECT_NE(written.find("LONG_NAME=Base package\nMEDIA=CD1\n"), std::string::npos) << written;
-  EXPECT_NE(written.find("LONG_NAME=Tool package\nMEDIA=CD2\n"), std::string::npos) << written;
+  EXPECT_NE(written.find(native_lines("LONG_NAME=Base package\nMEDIA=CD1\n")), std::string::npos)
+      << written;
+  EXPECT_NE(written.find(native_lines("LONG_NAME=Tool package\nMEDIA=CD2\n")), std::string::npos)
+      << written;
   h = load(file);
   EXPECT_EQ(ekdxlpgm(h, "p2", &medium), 0);
   EXPECT_EQ(taken(medium), "CD2");
@@ -517,11 +521,14 @@ TEST_F(ReleaseTest, RunningOutOfMemoryNeverSavesAPartlyReadFile) {
       continue;
     }
     const std::int32_t code = ekdxls(h, 1);
-    if (code == DADOZ_PARTIAL_LOAD)
+    if (code == DADOZ_PARTIAL_LOAD) {
       refused = true;
-    else
+      EXPECT_EQ(read(file), kTwoReleases);
+    } else {
       EXPECT_EQ(code, 0);
-    EXPECT_EQ(read(file), kTwoReleases);
+      EXPECT_EQ(read(file), native_lines(kTwoReleases));
+      write("o.ini", kTwoReleases);
+    }
     ekdxlr(h);
     if (!failed) break;
   }
