@@ -177,7 +177,7 @@ std::int32_t AtomicFile::flush_buffer() noexcept {
   return 0;
 }
 
-std::int32_t AtomicFile::write(const char *data, std::size_t size) noexcept {
+std::int32_t AtomicFile::write_buffered(const char *data, std::size_t size) noexcept {
   if (status_ != 0) return status_;
   if (!is_open()) return fail(0);
   for (std::size_t i = 0; i < size;) {
