@@ -1,6 +1,8 @@
 // Loads arbitrary bytes as a product file. When the load read the whole
 // file, a change and a save must either be refused or write a file that
 // loads back with the very same products.
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,13 +52,21 @@ std::vector<std::string> fields_of(ekdx_product *handle, const std::vector<std::
   return fields;
 }
 
+// A new directory under the system's temporary directory.
+fs::path private_directory(const char *prefix) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool set_up = ekdxin() == 0;
   if (!set_up) return 0;
-  static const fs::path path =
-      fs::temp_directory_path() / ("dadoz_product_fuzz_" + std::to_string(std::rand()) + ".prd");
+  // A directory of this process's own: fuzzers running side by side (CI
+  // jobs, workers) must not write each other's file.
+  static const fs::path path = private_directory("dadoz-product-fuzz-") / "input.prd";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));

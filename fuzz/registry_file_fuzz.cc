@@ -2,6 +2,8 @@
 // file, a change and a save must either be refused or write a file that
 // loads back with the very same entries and references (every entry then
 // visible: the visible flag is not written).
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -61,13 +63,20 @@ std::vector<std::string> fields_of(ekdx_registry *handle, const std::vector<std:
   return fields;
 }
 
+// A new directory under the system's temporary directory.
+fs::path private_directory(const char *prefix) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool set_up = ekdxin() == 0;
   if (!set_up) return 0;
-  static const fs::path dir =
-      fs::temp_directory_path() / ("dadoz_registry_fuzz_" + std::to_string(std::rand()));
+  // A directory of this process's own (see the product-file target).
+  static const fs::path dir = private_directory("dadoz-registry-fuzz-");
   fs::create_directories(dir / "VEZIDIZ");
   {
     std::ofstream out(dir / "VEZIDIZ" / "FUZZ.RGS", std::ios::binary | std::ios::trunc);
