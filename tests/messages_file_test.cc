@@ -19,7 +19,8 @@ using testing::compile_source;
 using testing::numbered_source;
 using testing::write_bytes;
 
-constexpr char kMissing2644[] = "Message 2644 not found;  product=VEZIDIZ; facility=ekn\n";
+[[maybe_unused]] constexpr char kMissing2644[] =
+    "Message 2644 not found;  product=VEZIDIZ; facility=ekn\n";
 
 LanguageSettings settings_of(const char *text) {
   LanguageSettings settings{};

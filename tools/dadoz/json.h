@@ -11,23 +11,24 @@
 
 namespace dadoz_cli {
 
+struct JsonMember;
+
 struct Json {
   enum class Type { null, boolean, number, string, array, object };
   Type type = Type::null;
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<Json> items;      // array
-  struct Member;                // a key and its value
-  std::vector<Member> members;  // object, in order
+  std::vector<Json> items;          // array
+  std::vector<JsonMember> members;  // object, in order
 
-  // Defined below, once Member is complete.
+  // Defined below, where a member is a complete type.
   Json();
+  ~Json();
   Json(const Json &);
   Json(Json &&) noexcept;
   Json &operator=(const Json &);
   Json &operator=(Json &&) noexcept;
-  ~Json();
 
   static Json null_value() { return Json(); }
   static Json of(bool b) {
@@ -66,20 +67,19 @@ struct Json {
   const Json *get(const std::string &key) const;
 };
 
-// Defined here, where Json is complete (a pair of a Json inside Json is not
-// allowed, and clang refuses it).
-struct Json::Member {
-  Member(std::string key, Json value) : first(std::move(key)), second(std::move(value)) {}
+// One member of an object: its key and its value.
+struct JsonMember {
+  JsonMember(std::string key, Json value) : first(std::move(key)), second(std::move(value)) {}
   std::string first;
   Json second;
 };
 
 inline Json::Json() = default;
+inline Json::~Json() = default;
 inline Json::Json(const Json &) = default;
 inline Json::Json(Json &&) noexcept = default;
 inline Json &Json::operator=(const Json &) = default;
 inline Json &Json::operator=(Json &&) noexcept = default;
-inline Json::~Json() = default;
 
 inline Json &Json::add(const std::string &key, Json value) {
   members.emplace_back(key, std::move(value));
