@@ -200,4 +200,62 @@ TEST_F(DateTest, NoDateWritesNothing) {
   EXPECT_STREQ(text, "");
 }
 
+// Around the changes of offset (spring and autumn of 2023 in a zone with
+// daylight-saving time) every minute reads as its own local time: an hour
+// read once and again later gives the same moments, a time outside the
+// skipped and the repeated hour has the offset of its season, and a time
+// that exists writes back as read.
+TEST_F(DateTest, TimesAroundChangesOfOffsetReadTheSameEachTime) {
+  struct Day {
+    unsigned month, day;
+    int changed_hour;  // the hour skipped (spring) or repeated (autumn)
+    int offset_before, offset_after;
+  };
+  const Day days[] = {{3, 12, 2, -5, -4}, {11, 5, 1, -4, -5}};
+  for (const char *tz : {"EST5EDT,M3.2.0,M11.1.0", "EST5EDT"}) {
+    set_time_zone(tz);
+    for (const Day &d : days) {
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int hour = 0; hour < 6; ++hour) {
+          for (int minute = 0; minute < 60; minute += 7) {
+            const int second = (minute * 13) % 60;
+            char text[32];
+            std::snprintf(text, sizeof text, "%02u/%02u/23 %02d:%02d:%02d %s", d.month, d.day,
+                          hour == 0 ? 12 : hour, minute, second, "AM");
+            std::int64_t seconds = 0;
+            ASSERT_TRUE(dadoz::date_parse(text, &seconds)) << tz << " " << text;
+            if (hour == d.changed_hour) continue;
+            const int offset = hour < d.changed_hour ? d.offset_before : d.offset_after;
+            EXPECT_EQ(seconds, at(2023, d.month, d.day, hour, minute, second, offset))
+                << tz << " " << text;
+            const dadoz::Date date{seconds};
+            char written[dadoz::kDateTextSize];
+            dadoz::date_to_text(&date, written);
+            EXPECT_STREQ(written, text) << tz;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A change of TZ is seen by the next conversion, in both directions.
+TEST_F(DateTest, AChangedTimeZoneIsSeenAtOnce) {
+  const char *text = "07/04/05 11:59:59 PM";
+  std::int64_t first = 0, second = 0, third = 0;
+  set_time_zone("UTC0");
+  ASSERT_TRUE(dadoz::date_parse(text, &first));
+  set_time_zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  ASSERT_TRUE(dadoz::date_parse(text, &second));
+  set_time_zone("UTC0");
+  ASSERT_TRUE(dadoz::date_parse(text, &third));
+  EXPECT_EQ(first - second, 2 * 3600);
+  EXPECT_EQ(first, third);
+  const dadoz::Date date{first};
+  char written[dadoz::kDateTextSize];
+  set_time_zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  dadoz::date_to_text(&date, written);
+  EXPECT_STREQ(written, "07/05/05 01:59:59 AM");
+}
+
 }  // namespace

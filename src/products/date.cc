@@ -1,6 +1,8 @@
 #include "products/date.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -35,12 +37,54 @@ bool read_field(const char **p, int max_digits, char separator, int *value, int 
   return true;
 }
 
+// The C library's conversions read the time zone from TZ (or, without it,
+// from the system's zone settings). Its mktime checks the system's zone file
+// on every call (a file-system call each time), which a registry of
+// thousands of dates would pay per entry. So the zone is taken up with
+// tzset() once, and again only when the text of TZ has changed or
+// date_zone_refresh() was called (at each registry load and save); the
+// conversions below then use the zone taken up. The library has no threads.
+struct ZoneState {
+  bool known = false;  // the zone has been taken up since the last refresh
+  bool tz_set = false;
+  bool tz_fits = false;  // TZ's text fits `tz` (otherwise never compared equal)
+  char tz[128] = {};
+};
+ZoneState zone_state;
+
+// Local times of whole hours converted before: the moment of hour:00:00
+// of (year, month, day, hour) as the fields were read. An hour is kept only
+// when its 3 600 seconds all have one offset from UTC and start at
+// hour:00:00 local time, so any minute and second of it is the hour's moment
+// plus their seconds. Cleared whenever the zone is taken up again.
+struct HourEntry {
+  std::int64_t start;
+  int year, month, day, hour;
+  bool used;
+};
+constexpr unsigned kHourSlots = 256;
+HourEntry hour_cache[kHourSlots];
+
+void hour_cache_clear() {
+  for (HourEntry &entry : hour_cache) entry.used = false;
+}
+
 void local_time_zone_update() {
+  const char *tz = std::getenv("TZ");
+  ZoneState &z = zone_state;
+  if (z.known) {
+    if (tz == nullptr ? !z.tz_set : (z.tz_set && z.tz_fits && std::strcmp(tz, z.tz) == 0)) return;
+  }
 #ifdef _WIN32
   _tzset();
 #else
   tzset();
 #endif
+  z.known = true;
+  z.tz_set = tz != nullptr;
+  z.tz_fits = tz != nullptr && std::strlen(tz) < sizeof z.tz;
+  if (z.tz_fits) std::memcpy(z.tz, tz, std::strlen(tz) + 1);
+  hour_cache_clear();
 }
 
 bool to_local(std::int64_t seconds, std::tm *out) {
@@ -56,7 +100,65 @@ bool to_local(std::int64_t seconds, std::tm *out) {
 #endif
 }
 
+// mktime of the fields as local time, daylight-saving time decided by the
+// zone's rules; false when the system cannot convert them.
+bool local_to_seconds(int year, int month, int day, int hour, int minute, int second,
+                      std::int64_t *seconds) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  fields.tm_wday = -1;  // mktime sets it on success; -1 is also a valid time
+  const std::time_t t = std::mktime(&fields);
+  if (t == static_cast<std::time_t>(-1) && fields.tm_wday == -1) return false;
+  *seconds = static_cast<std::int64_t>(t);
+  return true;
+}
+
+unsigned hour_slot(int year, int month, int day, int hour) {
+  const auto key = static_cast<std::uint32_t>(((year * 13 + month) * 32 + day) * 24 + hour);
+  return (key * 2654435761u) >> 24;  // 256 slots
+}
+
+// The moment of hour:00:00 of the fields, when the whole hour has one
+// offset from UTC (see HourEntry); false otherwise.
+bool hour_start(int year, int month, int day, int hour, std::int64_t *start) {
+  HourEntry &entry = hour_cache[hour_slot(year, month, day, hour)];
+  if (entry.used && entry.year == year && entry.month == month && entry.day == day &&
+      entry.hour == hour) {
+    *start = entry.start;
+    return true;
+  }
+  std::int64_t t0 = 0;
+  if (!local_to_seconds(year, month, day, hour, 0, 0, &t0)) return false;
+  std::tm first{};
+  std::tm last{};
+  if (!to_local(t0, &first) || t0 > std::numeric_limits<std::int64_t>::max() - 3599 ||
+      !to_local(t0 + 3599, &last)) {
+    return false;
+  }
+  // Only an hour that exists as read (not one skipped by a change of
+  // offset, nor fields out of range) and lasts 3 600 seconds is kept.
+  if (first.tm_hour != hour || first.tm_mday != day || first.tm_mon != month - 1 ||
+      first.tm_year != year - 1900 || first.tm_min != 0 || first.tm_sec != 0 || last.tm_min != 59 ||
+      last.tm_sec != 59 || last.tm_hour != first.tm_hour || last.tm_mday != first.tm_mday ||
+      last.tm_mon != first.tm_mon || last.tm_year != first.tm_year) {
+    return false;
+  }
+  entry = HourEntry{t0, year, month, day, hour, true};
+  *start = t0;
+  return true;
+}
+
 }  // namespace
+
+void date_zone_refresh() noexcept {
+  zone_state.known = false;
+}
 
 bool date_parse(const char *text, std::int64_t *seconds) noexcept {
   if (text == nullptr || seconds == nullptr) return false;
@@ -88,20 +190,16 @@ bool date_parse(const char *text, std::int64_t *seconds) noexcept {
     hour += 12;
   }
 
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  fields.tm_wday = -1;  // mktime sets it on success; -1 is also a valid time
   local_time_zone_update();
-  const std::time_t t = std::mktime(&fields);
-  if (t == static_cast<std::time_t>(-1) && fields.tm_wday == -1) return false;
-  *seconds = static_cast<std::int64_t>(t);
-  return true;
+  // A minute and second inside an hour of one offset are the hour's moment
+  // plus their seconds; anything else (an hour with a change of offset,
+  // fields out of range) goes to mktime as a whole.
+  std::int64_t start = 0;
+  if (minute < 60 && second < 60 && hour_start(year, month, day, hour, &start)) {
+    *seconds = start + minute * 60 + second;
+    return true;
+  }
+  return local_to_seconds(year, month, day, hour, minute, second, seconds);
 }
 
 Date *date_new(Context *context, std::int64_t seconds) noexcept {

@@ -42,6 +42,12 @@ inline constexpr int kDateTextSize = 24;
 // cannot convert; the text is never read past its zero.
 bool date_parse(const char *text, std::int64_t *seconds) noexcept;
 
+// Makes the next conversion take up the system's time zone again (the zone
+// is otherwise taken up again only when the text of TZ changes). Called at
+// each registry load and save, so a change of the system's zone settings is
+// seen from the next one.
+void date_zone_refresh() noexcept;
+
 // A new date cell holding `seconds`; null when memory runs out.
 Date *date_new(Context *context, std::int64_t seconds) noexcept;
 

@@ -10,6 +10,7 @@
 #include "frame/library.h"
 #include "frame/message_context.h"
 #include "platform/settings.h"
+#include "products/date.h"
 #include "products/record_api.h"
 #include "products/record_file.h"
 #include "products/registry_entry.h"
@@ -117,6 +118,7 @@ bool entries_writable(Context *context, RecordFile *file) {
 }
 
 std::int32_t entries_write(Context *context, RecordFile *file, OutputFile *output) {
+  date_zone_refresh();
   RegistryWidths widths = {};
   for (RecordNode *node = file->items.first(); node != nullptr; node = node->next) {
     RegistryWidths own;
@@ -196,6 +198,7 @@ void discard(Context *context, ekdx_registry *handle) {
 ekdx_registry *load(const char *directory, const char *name, const char *client, char **err) {
   Context *context = library_context();
   registry_entry_register_type();
+  date_zone_refresh();
   std::string path;
   if (!registry_path(directory, name, client, &path)) {
     set_error_text(DADOZ_MSG_REGISTRY_FILE_OPEN, err);
