@@ -30,7 +30,6 @@ RecordList::~RecordList() {
   RecordNode *node = first_;
   while (node != nullptr) {
     RecordNode *next = node->next;
-    mem_free(node->name);
     mem_free(node);
     node = next;
   }
@@ -94,14 +93,13 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   // one cannot.
   if (group_count_ >= bucket_count_ && !grow() && bucket_count_ == 0) return nullptr;
 
+  // The name's copy follows the node in the same block, so a lookup that
+  // compares it reads the node's own memory.
   const std::size_t length = std::strlen(name);
-  auto *node = static_cast<RecordNode *>(mem_calloc(sizeof(RecordNode)));
-  char *copy = static_cast<char *>(mem_alloc(length + 1));
-  if (node == nullptr || copy == nullptr) {
-    mem_free(node);
-    mem_free(copy);
-    return nullptr;
-  }
+  auto *node = static_cast<RecordNode *>(mem_alloc(sizeof(RecordNode) + length + 1));
+  if (node == nullptr) return nullptr;
+  *node = RecordNode{};
+  char *copy = reinterpret_cast<char *>(node + 1);
   std::memcpy(copy, name, length + 1);
 
   const std::uint32_t hash = text_fold_hash(name);
@@ -110,7 +108,6 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
     group = static_cast<RecordNameGroup *>(mem_calloc(sizeof(RecordNameGroup)));
     if (group == nullptr) {
       mem_free(node);
-      mem_free(copy);
       return nullptr;
     }
     group->hash = hash;
@@ -156,7 +153,6 @@ void *RecordList::remove(RecordNode *node) noexcept {
   --count_;
 
   void *item = node->item;
-  mem_free(node->name);
   mem_free(node);
   return item;
 }

@@ -1,7 +1,8 @@
 // The items of a record file (products, registry entries) in file order,
 // with an index by name.
 //
-// Each item sits in a node that also holds a copy of its name. The nodes form
+// Each item sits in a node that also holds a copy of its name (in the
+// node's own block). The nodes form
 // a doubly linked list in file order; the nodes of one name (compared without
 // regard to ASCII letter case) form a second doubly linked list, reached
 // through a hash table of names. So finding the first or the last node of a
@@ -25,7 +26,7 @@ struct RecordNode {
   RecordNode *same_prev;  // nodes of the same name, file order
   RecordNode *same_next;
   RecordNameGroup *group;
-  char *name;  // copy of the item's name, owned by the node
+  char *name;  // copy of the item's name, held in the node's block after it
   void *item;  // owned by whoever owns the list (the file handle)
 };
 

@@ -43,9 +43,10 @@ String *namespace_find_atom(Context *context, Namespace *ns, const char *text) n
   if (context == nullptr || text == nullptr) return nullptr;
   // Only the text of the key is read.
   String key{const_cast<char *>(text), nullptr};
+  const std::uint32_t hash = string_hash_value(&key);
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
-    Value atom = symtab_find(context, p->atoms, &key, string_hash_value, string_equal_value,
-                             SymtabField::Value);
+    Value atom =
+        symtab_find_hashed(context, p->atoms, &key, hash, string_equal_value, SymtabField::Value);
     if (atom != nullptr) return static_cast<String *>(atom);
   }
   return nullptr;
@@ -53,14 +54,20 @@ String *namespace_find_atom(Context *context, Namespace *ns, const char *text) n
 
 String *namespace_intern(Context *context, Namespace *ns, String *string) noexcept {
   if (context == nullptr || ns == nullptr || string == nullptr || ns->closed) return nullptr;
+  const std::uint32_t hash = string_hash_value(string);
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
-    Value atom = symtab_find(context, p->atoms, string, string_hash_value, string_equal_value,
-                             SymtabField::Value);
+    Value atom =
+        symtab_find_hashed(context, p->atoms, string, hash, string_equal_value, SymtabField::Value);
     if (atom != nullptr) {
       if (atom != string) string_release(context, string);
       return static_cast<String *>(atom);
     }
   }
+  return namespace_intern_unseen(context, ns, string);
+}
+
+String *namespace_intern_unseen(Context *context, Namespace *ns, String *string) noexcept {
+  if (context == nullptr || ns == nullptr || string == nullptr || ns->closed) return nullptr;
   Value atom = symtab_intern(context, ns->atoms, string, string_hash_value, string_equal_value,
                              string_release_value);
   if (atom == nullptr) return nullptr;  // no memory: the string has been released

@@ -42,6 +42,11 @@ Namespace *namespace_create(Context *context, Namespace *parent,
 // arguments (then `string` is left alone).
 String *namespace_intern(Context *context, Namespace *ns, String *string) noexcept;
 
+// namespace_intern for a string whose text has just been looked for in this
+// name space and its parents (namespace_find_atom) and not found: only this
+// name space's own table is searched again.
+String *namespace_intern_unseen(Context *context, Namespace *ns, String *string) noexcept;
+
 // The atom for `text` in this name space or a parent, or null when there is
 // none. Makes nothing.
 String *namespace_find_atom(Context *context, Namespace *ns, const char *text) noexcept;

@@ -136,6 +136,14 @@ Value symtab_find(Context *context, SymbolTable *table, Value key, SymtabHashFn 
   return field == SymtabField::Key ? stored_key : value;
 }
 
+Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
+                         SymtabEqualFn equal, SymtabField field) noexcept {
+  if (context == nullptr || table == nullptr) return nullptr;
+  SymNode *n = find_node(context, table, key, h, equal);
+  if (n == nullptr) return nullptr;
+  return field == SymtabField::Key ? n->key : n->value;
+}
+
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                      SymtabEqualFn equal) noexcept {
   return symtab_lookup(context, table, key, hash, equal, nullptr, nullptr);

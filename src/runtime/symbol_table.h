@@ -49,6 +49,12 @@ Value symtab_find(Context *context, SymbolTable *table, Value key, SymtabHashFn 
 bool symtab_lookup(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                    SymtabEqualFn equal, Value *stored_key, Value *value) noexcept;
 
+// symtab_find with the key's hash given: `h` must be what the table's hash
+// function gives for `key` (a caller looking one key up in several tables
+// hashes it once).
+Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
+                         SymtabEqualFn equal, SymtabField field) noexcept;
+
 // True when an entry with a key equal to `key` exists.
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                      SymtabEqualFn equal) noexcept;

@@ -318,7 +318,7 @@ Value Scanner::name(unsigned char first) {
   }
   String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
-  String *atom = namespace_intern(context_, stream_->names, string);
+  String *atom = namespace_intern_unseen(context_, stream_->names, string);
   if (atom == nullptr) return nullptr;
   return give_token_kind(context_, TokenKind::Name, atom, false);
 }
