@@ -106,7 +106,11 @@ ekdx_product *load(const char *path, char **err) {
   // Running out of memory ends the reading as a record that does not fit
   // would; the load then fails, rather than giving a shorter file.
   const std::uint64_t refused = mem_failures();
-  read_products(context, &handle->file);
+  {
+    // The records' values come from the file's own chunks.
+    CellArenaScope cells(&handle->file.cells);
+    read_products(context, &handle->file);
+  }
   if (mem_failures() != refused) {
     record_file_load_done(&handle->file, false);
     release(handle);

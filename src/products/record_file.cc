@@ -155,6 +155,8 @@ void record_file_close(Context *context, RecordFile *file,
   }
   release_names(context, file);
   release_paths(file);
+  // Every cell of the load has been released above.
+  cell_arena_release(&file->cells);
 }
 
 std::int32_t record_file_save(Context *context, RecordFile *file,

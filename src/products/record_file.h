@@ -24,6 +24,8 @@
 #include "platform/files.h"
 #include "products/record_list.h"
 
+#include "runtime/cell.h"
+
 namespace dadoz {
 
 struct Context;
@@ -46,6 +48,7 @@ struct RecordFile {
   bool partial = false;           // the load stopped at a record that does not fit
   RecordList items;               // the items in file order, indexed by name
   char *created = nullptr;        // native name of the file this load created, until it ends
+  CellArena cells;                // the cells the load made (released last, by the close)
 };
 
 // Why record_file_open() failed.

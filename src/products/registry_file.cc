@@ -221,7 +221,11 @@ ekdx_registry *load(const char *directory, const char *name, const char *client,
     // Running out of memory ends the reading as a record that does not fit
     // would; the load then fails, rather than giving a shorter registry.
     const std::uint64_t refused = mem_failures();
-    read_entries(context, handle);
+    {
+      // The entries' values come from the file's own chunks.
+      CellArenaScope cells(&handle->file.cells);
+      read_entries(context, handle);
+    }
     if (!resolve_references(context, &handle->file) || mem_failures() != refused) {
       message = DADOZ_MSG_NOMEM;
     }

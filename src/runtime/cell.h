@@ -97,9 +97,53 @@ inline constexpr std::size_t kCellPrefixSize = 8;
 // ("string", "list", ...); it has no effect on the allocation.
 void *cell_alloc(Context *context, std::uint16_t payload_size, const char *tag) noexcept;
 
-// Gives a cell back. Null and the special values do nothing. Never call it
-// on a box: boxes belong to the context.
+// Gives a cell back. Null and the special values do nothing, and so does a
+// cell taken from a CellArena (its memory goes when the arena is released).
+// Never call it on a box: boxes belong to the context.
 void cell_release(Context *context, Value value) noexcept;
+
+// A cell that never comes from an arena (for cells that outlive any file,
+// like the context's boxes); as cell_alloc otherwise.
+void *cell_alloc_lasting(Context *context, std::uint16_t payload_size, const char *tag) noexcept;
+
+// The block of a new cell: `block_size` bytes (the prefix included),
+// zeroed when `zeroed`, the prefix's first word marked as heap or arena
+// memory; null when memory runs out. For cell makers that lay out their own
+// blocks (strings); cell_alloc uses it.
+unsigned char *cell_block_alloc(std::size_t block_size, bool zeroed) noexcept;
+
+// Chunks of memory a loaded file's cells are taken from while the file is
+// read (see CellArenaScope), so that making them costs no allocation call
+// and the values of one record lie side by side. The chunks come from
+// mem_alloc (a refused chunk is a refused cell). A cell of the arena is
+// never given back by itself: released cells (values replaced by setters,
+// deleted records, tokens read and dropped) keep their memory until the
+// arena is released, so an arena never holds more than the load made.
+// Values made after the load (by setters and inserts) come from the heap
+// and are given back as usual. The owner releases the arena after every
+// cell taken from it has been released.
+struct CellArena {
+  unsigned char *chunks = nullptr;  // the newest chunk; each starts with a link to the one before
+  unsigned char *next = nullptr;    // free room of the newest chunk
+  unsigned char *end = nullptr;
+};
+
+// Frees every chunk; the arena is empty again. Null does nothing.
+void cell_arena_release(CellArena *arena) noexcept;
+
+// While a scope lives, cell_alloc and the strings take their cells from
+// `arena` (null: from the heap); the arena used before is restored at its
+// end.
+class CellArenaScope {
+ public:
+  explicit CellArenaScope(CellArena *arena) noexcept;
+  ~CellArenaScope();
+  CellArenaScope(const CellArenaScope &) = delete;
+  CellArenaScope &operator=(const CellArenaScope &) = delete;
+
+ private:
+  CellArena *previous_;
+};
 
 // The header word of a cell (not of a special value).
 inline std::uint32_t &cell_header(Value cell) noexcept {

@@ -70,7 +70,7 @@ Value box_in_slot(Context *context, int slot_index, std::uint32_t header, Value 
     return entry->box;
   }
   if (!slot_reserve(slot)) return nullptr;
-  auto *box = static_cast<Value *>(cell_alloc(context, sizeof(Value), "box"));
+  auto *box = static_cast<Value *>(cell_alloc_lasting(context, sizeof(Value), "box"));
   if (box == nullptr) return nullptr;
   *box = value;
   cell_header(box) = kHeaderBoxed | header;

@@ -17,8 +17,7 @@ String *string_new_length(Context *context, const char *text, std::size_t length
   if (length > kStringMaxLength) return nullptr;
   // One block: the cell prefix, the string, then its text, so making and
   // releasing a string costs one allocation.
-  auto *block =
-      static_cast<unsigned char *>(mem_alloc(kCellPrefixSize + sizeof(String) + length + 1));
+  unsigned char *block = cell_block_alloc(kCellPrefixSize + sizeof(String) + length + 1, false);
   if (block == nullptr) return nullptr;
   auto *string = reinterpret_cast<String *>(block + kCellPrefixSize);
   char *copy = reinterpret_cast<char *>(string + 1);
