@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "runtime/cell.h"
 #include "runtime/context.h"
@@ -131,6 +133,66 @@ TEST_F(CellTest, BoxingOutOfMemoryGivesNothingAndKeepsOneBoxPerValue) {
     return give_type(cx, ValueType::Boolean, value_true(), false) != nullptr;
   });
   EXPECT_EQ(context_box_count(cx), 1u);
+}
+
+// Inside an arena's scope cells, strings and numbers come from its chunks:
+// one allocation call for many of them, releasing one does nothing, the
+// values stay whole until the arena goes, and boxes and cells made after
+// the scope come from the heap again (the leak checker sees them all go).
+TEST_F(CellTest, ArenaCellsLiveUntilTheArenaIsReleased) {
+  CellArena arena;
+  std::vector<String *> strings;
+  Value box = nullptr;
+  alloc_testing::reset_count();
+  {
+    CellArenaScope scope(&arena);
+    for (int i = 0; i < 100; ++i) {
+      strings.push_back(string_new(cx, std::to_string(i).c_str()));
+      ASSERT_NE(strings.back(), nullptr);
+      void *cell = cell_alloc(cx, 24, "test");
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell_header(cell), 0u);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(cell) % 8, 0u);
+      cell_release(cx, cell);  // keeps its memory
+    }
+    EXPECT_EQ(alloc_testing::count(), 1u);  // one chunk
+    // A long string comes from the heap, and is given back as usual.
+    const std::string long_text(5000, 'x');
+    String *long_string = string_new(cx, long_text.c_str());
+    ASSERT_NE(long_string, nullptr);
+    EXPECT_EQ(alloc_testing::count(), 2u);
+    string_release(cx, long_string);
+    // Boxes outlive every file.
+    box = give_type(cx, ValueType::Atom, value_nothing(), false);
+    ASSERT_NE(box, nullptr);
+  }
+  for (String *s : strings) string_release(cx, s);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(string_text(cx, strings[i]), std::to_string(i));
+  const std::uint64_t before = alloc_testing::count();
+  String *after = string_new(cx, "after");  // from the heap
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(alloc_testing::count(), before + 1);
+  cell_arena_release(&arena);
+  EXPECT_STREQ(string_text(cx, after), "after");
+  EXPECT_EQ(give_type(cx, ValueType::Atom, value_nothing(), false), box);
+  EXPECT_EQ(unbox(box), value_nothing());
+  EXPECT_EQ(type_of(box), ValueType::Atom);
+  string_release(cx, after);
+  cell_arena_release(&arena);  // empty: nothing
+  cell_arena_release(nullptr);
+}
+
+TEST_F(CellTest, ARefusedArenaChunkIsARefusedCell) {
+  CellArena arena;
+  {
+    CellArenaScope scope(&arena);
+    alloc_testing::fail_at(1, true);
+    EXPECT_EQ(cell_alloc(cx, 8, "test"), nullptr);
+    EXPECT_EQ(string_new(cx, "x"), nullptr);
+    alloc_testing::fail_at(0);
+    EXPECT_NE(cell_alloc(cx, 8, "test"), nullptr);
+  }
+  cell_arena_release(&arena);
 }
 
 TEST(ContextTest, CreateFailsCleanly) {

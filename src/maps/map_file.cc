@@ -119,6 +119,8 @@ void map_release(Context *context, MapHandle *map) {
   // The name space's owned values are the groups (with their components).
   namespace_release(context, map->names, string_release_value, value_release);
   symtab_release(context, map->quoted, string_release_value);
+  // Every cell of the load has been released above.
+  cell_arena_release(&map->cells);
   mem_free(map->file_name);
   for (char *part : map->parts) mem_free(part);
   map->~ekdx_map();
@@ -232,8 +234,12 @@ MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const Pa
 
   map->platform_code = platform_code;
   map->read_code = platform_code == 0 ? default_platform_code() : platform_code;
-  status = map_read(context, map->reader, map->names, first_dir, second_dir, &map->groups,
-                    map->read_code);
+  {
+    // The groups and components come from the handle's own chunks.
+    CellArenaScope cells(&map->cells);
+    status = map_read(context, map->reader, map->names, first_dir, second_dir, &map->groups,
+                      map->read_code);
+  }
   string_release(context, first_dir);
   string_release(context, second_dir);
   if (status == kMapReadOk) {

@@ -27,6 +27,7 @@ struct ekdx_map {
   std::uint16_t modified;              // set by changes; never cleared
   dadoz::BiList *groups;               // in file order
   dadoz::GroupIndex index;             // first group of each name
+  dadoz::CellArena cells;              // the cells the load made (released last)
 };
 
 namespace dadoz {
