@@ -46,6 +46,8 @@ std::vector<std::string> take_all(char **names, std::uint16_t count);
 int library_failure(const std::string &what, std::int32_t code, char *err);
 // For the save functions, which give no text: the tool's own words for the code.
 int save_failure(std::int32_t code);
+// A save's return code as an exit code: kExitOk, or save_failure(code).
+int saved(std::int32_t code);
 // Prints "dadoz: TEXT" to standard error and gives `code`.
 int fail(int code, const std::string &text);
 

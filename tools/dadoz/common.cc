@@ -66,6 +66,10 @@ int save_failure(std::int32_t code) {
   return kExitLibrary;
 }
 
+int saved(std::int32_t code) {
+  return code == 0 ? kExitOk : save_failure(code);
+}
+
 int fail(int code, const std::string &text) {
   std::cerr << "dadoz: " << text << "\n";
   return code;

@@ -91,11 +91,6 @@ std::string profile(const std::string &path, const std::string &section, const c
   return v ? *v : "";
 }
 
-int rsave(ekdx_release *h) {
-  const std::int32_t code = ekdxls(h, 1);
-  return code == 0 ? kExitOk : save_failure(code);
-}
-
 int releases_show(const Args &a) {
   Releases r;
   int rc = kExitOk;
@@ -185,7 +180,7 @@ int releases_set(const Args &a) {
     if (f == nullptr || a.pos.size() != 3) return fail(kExitUsage, "no package field " + a.pos[1]);
     code = f->set(r.h, a.opt("package").c_str(), a.pos[2].c_str());
     if (code != 0) return library_failure("cannot set " + std::string(f->word), code, nullptr);
-    return rsave(r.h);
+    return saved(ekdxls(r.h, 1));
   }
   if (a.pos[2] == "packages") {
     std::vector<std::string> sections;
@@ -196,13 +191,13 @@ int releases_set(const Args &a) {
     for (const std::string &s : sections) ptrs.push_back(s.c_str());
     code = ekdxlsp(r.h, a.pos[1].c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
     if (code != 0) return library_failure("cannot set the packages of " + a.pos[1], code, nullptr);
-    return rsave(r.h);
+    return saved(ekdxls(r.h, 1));
   }
   const RField *f = rfield(kReleaseFields, a.pos[2]);
   if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no release field " + a.pos[2]);
   code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str());
   if (code != 0) return library_failure("cannot set " + std::string(f->word), code, nullptr);
-  return rsave(r.h);
+  return saved(ekdxls(r.h, 1));
 }
 
 int releases_insert(const Args &a) {
@@ -226,7 +221,7 @@ int releases_insert(const Args &a) {
     code = ekdxlsp(r.h, a.pos[1].c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
     if (code != 0) return library_failure("cannot set the packages", code, nullptr);
   }
-  return rsave(r.h);
+  return saved(ekdxls(r.h, 1));
 }
 
 int releases_delete(const Args &a) {
@@ -236,7 +231,7 @@ int releases_delete(const Args &a) {
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
   const std::int32_t code = ekdxld(r.h, a.pos[1].c_str());
   if (code != 0) return library_failure("cannot delete " + a.pos[1], code, nullptr);
-  return rsave(r.h);
+  return saved(ekdxls(r.h, 1));
 }
 
 int releases_export(const Args &a) {
@@ -405,11 +400,6 @@ std::vector<std::string> overlay_products(ekdx_overlay *h, const std::string &na
   return take_all(names, count);
 }
 
-int osave(ekdx_overlay *h) {
-  const std::int32_t code = ekdxos(h, 1);
-  return code == 0 ? kExitOk : save_failure(code);
-}
-
 int overlays_show(const Args &a) {
   Overlays o;
   int rc = kExitOk;
@@ -468,13 +458,13 @@ int overlays_set(const Args &a) {
     for (std::size_t i = 3; i < a.pos.size(); ++i)
       for (const std::string &s : split_commas(a.pos[i])) p.push_back(s);
     rc = set_products(o.h, a.pos[1], p);
-    return rc != kExitOk ? rc : osave(o.h);
+    return rc != kExitOk ? rc : saved(ekdxos(o.h, 1));
   }
   if (a.pos[2] != "description" || a.pos.size() != 4)
     return fail(kExitUsage, "no overlay field " + a.pos[2]);
   const std::int32_t code = ekdxosd(o.h, a.pos[1].c_str(), a.pos[3].c_str());
   if (code != 0) return library_failure("cannot set the description", code, nullptr);
-  return osave(o.h);
+  return saved(ekdxos(o.h, 1));
 }
 
 int overlays_insert(const Args &a) {
@@ -492,7 +482,7 @@ int overlays_insert(const Args &a) {
     rc = set_products(o.h, a.pos[1], split_commas(a.opt("products")));
     if (rc != kExitOk) return rc;
   }
-  return osave(o.h);
+  return saved(ekdxos(o.h, 1));
 }
 
 int overlays_delete(const Args &a) {
@@ -502,7 +492,7 @@ int overlays_delete(const Args &a) {
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
   const std::int32_t code = ekdxod(o.h, a.pos[1].c_str());
   if (code != 0) return library_failure("cannot delete " + a.pos[1], code, nullptr);
-  return osave(o.h);
+  return saved(ekdxos(o.h, 1));
 }
 
 int overlays_export(const Args &a) {

@@ -67,11 +67,6 @@ bool number_arg(const std::string &s, std::uint16_t *n) {
   return true;
 }
 
-int save(ekdx_map *h) {
-  const std::int32_t code = ekdxms(h);
-  return code == 0 ? kExitOk : save_failure(code);
-}
-
 int show(const Args &a) {
   Handle m;
   int rc = kExitOk;
@@ -158,7 +153,7 @@ int set(const Args &a) {
   const std::int32_t code =
       f->set(m.h, a.pos[1].c_str(), a.pos[2].c_str(), n, a.pos[5].c_str(), &err);
   if (code != 0) return library_failure("cannot set " + std::string(f->word), code, err);
-  return save(m.h);
+  return saved(ekdxms(m.h));
 }
 
 int insert(const Args &a) {
@@ -180,7 +175,7 @@ int insert(const Args &a) {
         field_named(w)->set(m.h, a.pos[1].c_str(), a.pos[2].c_str(), index, a.opt(w).c_str(), &err);
     if (c != 0) return library_failure(std::string("cannot set ") + w, c, err);
   }
-  rc = save(m.h);
+  rc = saved(ekdxms(m.h));
   if (rc == kExitOk) std::cout << a.pos[2] << " " << index << "\n";
   return rc;
 }
@@ -202,7 +197,7 @@ int remove(const Args &a) {
   }
   code = ekdxmd(m.h, a.pos[1].c_str(), a.pos[2].c_str(), n, &err);
   if (code != 0) return library_failure("cannot delete", code, err);
-  return save(m.h);
+  return saved(ekdxms(m.h));
 }
 
 int export_json(const Args &a) {

@@ -75,11 +75,6 @@ bool get_field(ekdx_product *h, const std::string &name, const Field &f, std::st
   return true;
 }
 
-int save(ekdx_product *h) {
-  const std::int32_t code = ekdxps(h);
-  return code == 0 ? kExitOk : save_failure(code);
-}
-
 int show(const Args &a) {
   Handle p;
   int rc = kExitOk;
@@ -190,7 +185,7 @@ int set(const Args &a) {
   if (code != 0) {
     return library_failure("cannot set " + std::string(f->word) + " of " + a.pos[1], code, err);
   }
-  return save(p.h);
+  return saved(ekdxps(p.h));
 }
 
 int insert(const Args &a) {
@@ -211,7 +206,7 @@ int insert(const Args &a) {
     code = field_named(w)->set(p.h, name.c_str(), a.opt(w).c_str(), &err);
     if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
   }
-  return save(p.h);
+  return saved(ekdxps(p.h));
 }
 
 int remove(const Args &a) {
@@ -222,7 +217,7 @@ int remove(const Args &a) {
   char *err = nullptr;
   const std::int32_t code = ekdxpd(p.h, a.pos[1].c_str(), &err);
   if (code != 0) return library_failure("cannot delete " + a.pos[1], code, err);
-  return save(p.h);
+  return saved(ekdxps(p.h));
 }
 
 int export_json(const Args &a) {

@@ -116,11 +116,6 @@ int set_references(ekdx_registry *h, const std::string &name,
   return code == 0 ? kExitOk : library_failure("cannot set the references of " + name, code, err);
 }
 
-int save(ekdx_registry *h) {
-  const std::int32_t code = ekdxrs(h);
-  return code == 0 ? kExitOk : save_failure(code);
-}
-
 std::vector<std::string> entry_names(ekdx_registry *h) {
   char **names = nullptr;
   std::uint16_t count = 0;
@@ -204,7 +199,7 @@ int set(const Args &a) {
     for (std::size_t i = 3; i < a.pos.size(); ++i)
       for (const std::string &s : split_commas(a.pos[i])) refs.push_back(s);
     rc = set_references(r.h, a.pos[1], refs);
-    return rc != kExitOk ? rc : save(r.h);
+    return rc != kExitOk ? rc : saved(ekdxrs(r.h));
   }
   const Field *f = field_named(a.pos[2]);
   if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no registry field " + a.pos[2]);
@@ -212,7 +207,7 @@ int set(const Args &a) {
   const std::int32_t code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str(), &err);
   if (code != 0)
     return library_failure("cannot set " + std::string(f->word) + " of " + a.pos[1], code, err);
-  return save(r.h);
+  return saved(ekdxrs(r.h));
 }
 
 std::string now_text() {
@@ -245,7 +240,7 @@ int insert(const Args &a) {
     rc = set_references(r.h, name, split_commas(a.opt("references")));
     if (rc != kExitOk) return rc;
   }
-  return save(r.h);
+  return saved(ekdxrs(r.h));
 }
 
 int remove(const Args &a) {
@@ -256,7 +251,7 @@ int remove(const Args &a) {
   char *err = nullptr;
   const std::int32_t code = ekdxrd(r.h, a.pos[1].c_str(), &err);
   if (code != 0) return library_failure("cannot delete " + a.pos[1], code, err);
-  return save(r.h);
+  return saved(ekdxrs(r.h));
 }
 
 int export_json(const Args &a) {
