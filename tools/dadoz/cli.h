@@ -77,6 +77,11 @@ bool json_bool(const Json &o, const std::string &key, bool *out, std::string *er
 bool json_number(const Json &o, const std::string &key, std::string *out, std::string *error);
 bool json_texts(const Json &o, const std::string &key, std::vector<std::string> *out,
                 std::string *error);
+// Writes an export's JSON form to standard output, or to `-o OUT`.
+int write_export(const Args &a, const Json &doc);
+// A text the record files (products, maps, registries) can hold as a
+// string: no double quote and no line end in it.
+bool quotable(const std::string &s);
 // A whole decimal text of a number getter, as a JSON number (null when absent).
 Json number_json(const std::string &text, bool present);
 

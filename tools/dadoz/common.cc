@@ -213,6 +213,19 @@ bool json_texts(const Json &o, const std::string &key, std::vector<std::string> 
   return true;
 }
 
+int write_export(const Args &a, const Json &doc) {
+  const std::string text = json_write(doc);
+  if (a.output.empty()) {
+    std::cout << text;
+    return kExitOk;
+  }
+  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+}
+
+bool quotable(const std::string &s) {
+  return s.find_first_of("\"\n\r") == std::string::npos;
+}
+
 Json number_json(const std::string &text, bool present) {
   if (!present) return Json();
   return Json::of(std::strtod(text.c_str(), nullptr));

@@ -282,12 +282,7 @@ int releases_export(const Args &a) {
     p.add("part_number", Json::of(profile(path, s, "PART_NUMBER")));
     packages.push(std::move(p));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+  return write_export(a, doc);
 }
 
 bool one_line(const std::string &s) {
@@ -518,12 +513,7 @@ int overlays_export(const Args &a) {
     x.add("products", std::move(p));
     list.push(std::move(x));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+  return write_export(a, doc);
 }
 
 // Overlays are built wholly through the interface: an empty file, then an

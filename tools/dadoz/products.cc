@@ -264,17 +264,7 @@ int export_json(const Args &a) {
     o.add("volume", Json::of(r.values[12].text));
     products.push(std::move(o));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
-}
-
-// A text as a product file's string: no double quote or line end in it.
-bool quotable(const std::string &s) {
-  return s.find_first_of("\"\n\r") == std::string::npos;
+  return write_export(a, doc);
 }
 
 std::string doubled_percent(const std::string &s) {

@@ -299,16 +299,7 @@ int export_json(const Args &a) {
     o.add("references", std::move(refs));
     entries.push(std::move(o));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
-}
-
-bool quotable(const std::string &s) {
-  return s.find_first_of("\"\n\r") == std::string::npos;
+  return write_export(a, doc);
 }
 
 int import_json(const Args &a) {
