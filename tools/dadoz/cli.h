@@ -69,6 +69,11 @@ std::string pad(const std::string &s, std::size_t width);
 // Prints rows as columns separated by two spaces; the first row is the title.
 void print_table(const std::vector<std::vector<std::string>> &rows);
 
+// Reads and parses the JSON file of an import: kExitOk, or kExitData after
+// saying why not.
+int read_json(const std::string &path, Json *doc);
+// The member `key` of an object when it is an array; null otherwise.
+const Json *array_member(const Json &o, const std::string &key);
 // JSON helpers for import: a member of a kind, or an error message.
 bool json_text(const Json &o, const std::string &key, std::string *out, std::string *error);
 bool json_bool(const Json &o, const std::string &key, bool *out, std::string *error);

@@ -164,6 +164,19 @@ void print_table(const std::vector<std::vector<std::string>> &rows) {
   }
 }
 
+int read_json(const std::string &path, Json *doc) {
+  std::string text;
+  if (!read_text(path, &text)) return fail(kExitData, "cannot read " + path);
+  std::string error;
+  if (!json_parse(text, doc, &error)) return fail(kExitData, path + ": " + error);
+  return kExitOk;
+}
+
+const Json *array_member(const Json &o, const std::string &key) {
+  const Json *v = o.type == Json::Type::object ? o.get(key) : nullptr;
+  return v != nullptr && v->type == Json::Type::array ? v : nullptr;
+}
+
 bool json_text(const Json &o, const std::string &key, std::string *out, std::string *error) {
   const Json *v = o.get(key);
   if (v == nullptr || v->type != Json::Type::string) {

@@ -292,17 +292,14 @@ bool one_line(const std::string &s) {
 int releases_import(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *releases = doc.get("releases");
-  const Json *packages = doc.get("packages");
+  const Json *releases = array_member(doc, "releases");
+  const Json *packages = array_member(doc, "packages");
   std::string format;
-  if (doc.type != Json::Type::object || releases == nullptr ||
-      releases->type != Json::Type::array || packages == nullptr ||
-      packages->type != Json::Type::array || !json_text(doc, "format_version", &format, &error))
+  if (releases == nullptr || packages == nullptr ||
+      !json_text(doc, "format_version", &format, &error))
     return fail(kExitData, json_path + ": not a release list's JSON form");
   // The file as the library reads it; it then writes it in its own form.
   std::string seed = "[General]\nFORMAT_VERSION=" + format + "\nRELEASE=";
@@ -521,13 +518,11 @@ int overlays_export(const Args &a) {
 int overlays_import(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *list = doc.get("overlays");
-  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+  const Json *list = array_member(doc, "overlays");
+  if (list == nullptr)
     return fail(kExitData, json_path + ": not an overlay file's JSON form (no \"overlays\")");
   const std::string temp = temp_beside(target);
   if (!write_text(temp, "[Overlays]\nNames="))

@@ -271,13 +271,11 @@ int export_json(const Args &a) {
 int import_json(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *groups = doc.get("groups");
-  if (doc.type != Json::Type::object || groups == nullptr || groups->type != Json::Type::array)
+  const Json *groups = array_member(doc, "groups");
+  if (groups == nullptr)
     return fail(kExitData, json_path + ": not a map's JSON form (no \"groups\")");
 
   struct Wanted {
@@ -289,8 +287,8 @@ int import_json(const Args &a) {
   for (const Json &g : groups->items) {
     std::string name;
     if (!json_text(g, "name", &name, &error)) return fail(kExitData, json_path + ": " + error);
-    const Json *components = g.get("components");
-    if (components == nullptr || components->type != Json::Type::array)
+    const Json *components = array_member(g, "components");
+    if (components == nullptr)
       return fail(kExitData, json_path + ": group " + name + ": \"components\" must be an array");
     seed += name + "\n";
     std::vector<std::pair<std::string, std::uint16_t>> counts;

@@ -279,13 +279,11 @@ std::string doubled_percent(const std::string &s) {
 int import_json(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *list = doc.get("products");
-  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+  const Json *list = array_member(doc, "products");
+  if (list == nullptr)
     return fail(kExitData, json_path + ": not a product file's JSON form (no \"products\")");
 
   // The records as the file syntax holds them; the library reads them and

@@ -310,13 +310,11 @@ int import_json(const Args &a) {
     return fail(kExitUsage, target +
                                 ": a registry file is DIR/VEZIDIZ/NAME.RGS or "
                                 "DIR/CLIENTS/CLIENT.RGS");
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *list = doc.get("entries");
-  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+  const Json *list = array_member(doc, "entries");
+  if (list == nullptr)
     return fail(kExitData, json_path + ": not a registry's JSON form (no \"entries\")");
   std::string seed = "\n";
   std::vector<std::pair<std::string, std::string>> wanted;  // name, version
