@@ -54,10 +54,29 @@ int fail(int code, const std::string &text);
 bool read_text(const std::string &path, std::string *out);
 bool write_text(const std::string &path, const std::string &text);
 
-// A new file name beside `target`, with its extension, not yet in use.
-std::string temp_beside(const std::string &target);
-// Puts `from` in place of `to`; false (and `from` removed) on failure.
-bool replace_file(const std::string &from, const std::string &to);
+// The new file of an import: written beside its target under a name not yet
+// in use (with the target's extension), put in the target's place by
+// commit(), and removed if it never is, so that a failed import leaves the
+// target as it was and nothing beside it.
+class Staged {
+ public:
+  explicit Staged(const std::string &target);
+  ~Staged();
+  Staged(const Staged &) = delete;
+  Staged &operator=(const Staged &) = delete;
+
+  const std::string &path() const { return path_; }
+  // Writes `text` as the new file: kExitOk, or kExitData after saying why not.
+  int write(const std::string &text);
+  // Puts the new file in place of the target: kExitOk, or kExitData after
+  // saying why not.
+  int commit();
+
+ private:
+  std::string target_;
+  std::string path_;
+  bool committed_ = false;
+};
 
 bool equal_fold(const std::string &a, const std::string &b);
 std::string upper(std::string s);

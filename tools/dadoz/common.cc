@@ -90,25 +90,35 @@ bool write_text(const std::string &path, const std::string &text) {
   return static_cast<bool>(out);
 }
 
-std::string temp_beside(const std::string &target) {
+Staged::Staged(const std::string &target) : target_(target) {
   namespace fs = std::filesystem;
-  fs::path t(target);
-  fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
+  const fs::path t(target);
+  const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
   for (unsigned i = 0;; ++i) {
     fs::path p = dir / (".dadoz-import-" + std::to_string(i) + t.extension().string());
     std::error_code ec;
-    if (!fs::exists(p, ec)) return p.string();
+    if (!fs::exists(p, ec)) {
+      path_ = p.string();
+      return;
+    }
   }
 }
 
-bool replace_file(const std::string &from, const std::string &to) {
+Staged::~Staged() {
   std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  if (ec) {
-    std::filesystem::remove(from, ec);
-    return false;
-  }
-  return true;
+  if (!committed_) std::filesystem::remove(path_, ec);
+}
+
+int Staged::write(const std::string &text) {
+  return write_text(path_, text) ? kExitOk : fail(kExitData, "cannot write beside " + target_);
+}
+
+int Staged::commit() {
+  std::error_code ec;
+  std::filesystem::rename(path_, target_, ec);
+  if (ec) return fail(kExitData, "cannot replace " + target_);
+  committed_ = true;
+  return kExitOk;
 }
 
 bool equal_fold(const std::string &a, const std::string &b) {

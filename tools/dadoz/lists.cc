@@ -1,7 +1,6 @@
 // The release-list and overlay commands, through the ekdxl... and ekdxo...
 // functions. These files are section-and-key text; a change is saved with a
 // forced save, since their field setters do not mark the handle changed.
-#include <cstdio>
 #include <iostream>
 #include <set>
 
@@ -333,29 +332,21 @@ int releases_import(const Args &a) {
     seed += "\n[" + v[0] + "]\n";
     for (int i = 1; i < 9; ++i) seed += std::string(file_keys[i]) + "=" + v[i] + "\n";
   }
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Releases r;
     int rc = kExitOk;
-    if (!load_releases(temp, &r, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
+    if (!load_releases(temp.path(), &r, &rc)) return rc;
     if (release_names(r.h).size() != names.size()) {
-      std::remove(temp.c_str());
       return fail(kExitData, json_path +
                                  ": the release names do not read back (a name empty "
                                  "or holding a comma?)");
     }
     const std::int32_t code = ekdxls(r.h, 1);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return kExitOk;
+  return temp.commit();
 }
 
 // ---- overlays ----
@@ -524,16 +515,12 @@ int overlays_import(const Args &a) {
   const Json *list = array_member(doc, "overlays");
   if (list == nullptr)
     return fail(kExitData, json_path + ": not an overlay file's JSON form (no \"overlays\")");
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, "[Overlays]\nNames="))
-    return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write("[Overlays]\nNames="); rc != kExitOk) return rc;
   {
     Overlays o;
     int rc = kExitOk;
-    if (!load_overlays(temp, &o, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
+    if (!load_overlays(temp.path(), &o, &rc)) return rc;
     std::set<std::string> seen;
     for (const Json &x : list->items) {
       std::string name, description;
@@ -541,30 +528,22 @@ int overlays_import(const Args &a) {
       if (!json_text(x, "name", &name, &error) ||
           !json_text(x, "description", &description, &error) ||
           !json_texts(x, "products", &products, &error)) {
-        std::remove(temp.c_str());
         return fail(kExitData, json_path + ": overlay: " + error);
       }
-      if (!seen.insert(upper(name)).second) {
-        std::remove(temp.c_str());
+      if (!seen.insert(upper(name)).second)
         return fail(kExitData, json_path + ": overlay " + name + " is named twice");
-      }
       std::int32_t code = ekdxoi(o.h, name.c_str());
       if (code == 0) code = ekdxosd(o.h, name.c_str(), description.c_str());
       if (code == 0) code = set_products(o.h, name, products) == kExitOk ? 0 : -1;
       if (code != 0) {
-        std::remove(temp.c_str());
         return code < 0 ? kExitLibrary
                         : library_failure("cannot add overlay " + name, code, nullptr);
       }
     }
     const std::int32_t code = ekdxos(o.h, 1);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return kExitOk;
+  return temp.commit();
 }
 
 // Section files have no positions; check says whether the library loads

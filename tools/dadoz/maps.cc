@@ -1,5 +1,4 @@
 // The map-file commands (.map), through the ekdxm... functions.
-#include <cstdio>
 #include <iostream>
 #include <set>
 
@@ -324,15 +323,12 @@ int import_json(const Args &a) {
       wanted.push_back({name, t[0], t[1], t[2], k});
     }
   }
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Handle m;
     int rc = kExitOk;
-    if (!load(temp, DADOZ_PLATFORM_NT, &m, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
+    if (!load(temp.path(), DADOZ_PLATFORM_NT, &m, &rc)) return rc;
     // Sources and destinations as given (reading normalises them); this also
     // marks the map changed, so that the save writes the table.
     for (const Wanted &w : wanted) {
@@ -341,19 +337,12 @@ int import_json(const Args &a) {
           ekdxmss(m.h, w.group.c_str(), w.subgroup.c_str(), w.n, w.source.c_str(), &err);
       if (code == 0)
         code = ekdxmsd(m.h, w.group.c_str(), w.subgroup.c_str(), w.n, w.destination.c_str(), &err);
-      if (code != 0) {
-        std::remove(temp.c_str());
-        return library_failure("cannot set a component of " + w.group, code, err);
-      }
+      if (code != 0) return library_failure("cannot set a component of " + w.group, code, err);
     }
     const std::int32_t code = wanted.empty() ? 0 : ekdxms(m.h);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return kExitOk;
+  return temp.commit();
 }
 
 int check(const Args &a) {

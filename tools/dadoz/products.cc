@@ -1,5 +1,4 @@
 // The product-file commands (.prd), through the ekdxp... functions.
-#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -323,18 +322,14 @@ int import_json(const Args &a) {
     wanted.push_back({name, texts[3]});
   }
 
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   int rc = kExitOk;
   {
     Handle p;
-    if (!load(temp, &p, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
-    const ScanResult scan = scan_file(temp, "products", 0);
+    if (!load(temp.path(), &p, &rc)) return rc;
+    const ScanResult scan = scan_file(temp.path(), "products", 0);
     if (scan.stopped || scan.records.size() != wanted.size()) {
-      std::remove(temp.c_str());
       return fail(kExitData, json_path + ": product " + std::to_string(scan.record) +
                                  " does not read back (" + scan.expected + " expected, " +
                                  scan.token + " found)");
@@ -344,19 +339,12 @@ int import_json(const Args &a) {
     for (const Wanted &w : wanted) {
       char *err = nullptr;
       const std::int32_t code = ekdxpsl(p.h, w.name.c_str(), w.location.c_str(), &err);
-      if (code != 0) {
-        std::remove(temp.c_str());
-        return library_failure("cannot set the location of " + w.name, code, err);
-      }
+      if (code != 0) return library_failure("cannot set the location of " + w.name, code, err);
     }
     const std::int32_t code = wanted.empty() ? 0 : ekdxps(p.h);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return rc;
+  return temp.commit();
 }
 
 int check(const Args &a) {

@@ -1,7 +1,6 @@
 // The registry-file commands (.rgs), through the ekdxr... functions. A
 // registry is loaded by its place: DIR/VEZIDIZ/NAME.RGS is the registry NAME
 // of the home DIR, DIR/CLIENTS/CLIENT.RGS the registry of a client.
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -342,18 +341,14 @@ int import_json(const Args &a) {
             "\" " + (open ? "true" : "false") + "\n";
     wanted.emplace_back(name, version);
   }
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Handle r;
     int rc = kExitOk;
-    if (!load(temp, &r, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
-    const ScanResult scan = scan_file(temp, "registry", 0);
+    if (!load(temp.path(), &r, &rc)) return rc;
+    const ScanResult scan = scan_file(temp.path(), "registry", 0);
     if (scan.stopped || entry_names(r.h).size() != wanted.size()) {
-      std::remove(temp.c_str());
       return fail(kExitData, json_path + ": entry " + std::to_string(scan.record) +
                                  " does not read back (" + scan.expected + " expected, " +
                                  scan.token + " found)");
@@ -362,19 +357,12 @@ int import_json(const Args &a) {
     for (const auto &w : wanted) {
       char *err = nullptr;
       const std::int32_t code = ekdxrsv(r.h, w.first.c_str(), w.second.c_str(), &err);
-      if (code != 0) {
-        std::remove(temp.c_str());
-        return library_failure("cannot set " + w.first, code, err);
-      }
+      if (code != 0) return library_failure("cannot set " + w.first, code, err);
     }
     const std::int32_t code = wanted.empty() ? 0 : ekdxrs(r.h);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return kExitOk;
+  return temp.commit();
 }
 
 int check(const Args &a) {
