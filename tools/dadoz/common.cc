@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "cli.h"
+#include "fields.h"
 
 namespace dadoz_cli {
 
@@ -252,6 +253,18 @@ bool quotable(const std::string &s) {
 Json number_json(const std::string &text, bool present) {
   if (!present) return Json();
   return Json::of(std::strtod(text.c_str(), nullptr));
+}
+
+std::string shown(const std::string &v) {
+  if (v == "TRUE") return "yes";
+  if (v == "FALSE") return "no";
+  return v;
+}
+
+Json field_json(char type, const std::string &v, bool present) {
+  if (type == 'n') return number_json(v, present);
+  if (type == 'b') return Json::of(v == "TRUE");
+  return present ? Json::of(v) : Json();
 }
 
 }  // namespace dadoz_cli

@@ -3,37 +3,22 @@
 #include <set>
 
 #include "cli.h"
+#include "fields.h"
 #include "scan.h"
 
 namespace dadoz_cli {
 
 namespace {
 
-using Getter = std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, char **,
-                                char **);
-using Setter = std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, const char *,
-                                char **);
-
-struct Field {
-  const char *word;
-  const char *letter;
-  Getter get;
-  Setter set;
-  char type;  // 's' text, 'n' number, 'b' flag
-};
+using Field = FieldOf<
+    std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, char **, char **),
+    std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, const char *, char **)>;
 
 const Field kFields[] = {
     {"source", "s", ekdxmgs, ekdxmss, 's'}, {"destination", "d", ekdxmgd, ekdxmsd, 's'},
     {"size", "z", ekdxmgz, ekdxmsz, 'n'},   {"instantiate", "i", ekdxmgi, ekdxmsi, 'b'},
     {"append", "a", ekdxmga, ekdxmsa, 'b'}, {"compress", "p", ekdxmgp, ekdxmsp, 'b'},
 };
-
-const Field *field_named(const std::string &w) {
-  for (const Field &f : kFields) {
-    if (w == f.word || w == f.letter) return &f;
-  }
-  return nullptr;
-}
 
 struct Handle {
   ekdx_map *h = nullptr;
@@ -102,10 +87,7 @@ int show(const Args &a) {
           code = f.get(m.h, g.c_str(), s.c_str(), k, &text, &err);
           ekdxfm(err);
           err = nullptr;
-          std::string v = code == 0 ? take(text) : "-";
-          if (v == "TRUE") v = "yes";
-          if (v == "FALSE") v = "no";
-          row.push_back(v);
+          row.push_back(code == 0 ? shown(take(text)) : "-");
         }
         rows.push_back(row);
       }
@@ -119,7 +101,7 @@ int get(const Args &a) {
   std::uint16_t n = 0;
   if (a.pos.size() != 5 || !number_arg(a.pos[3], &n))
     return fail(kExitUsage, std::string("usage: ") + maps_usage());
-  const Field *f = field_named(a.pos[4]);
+  const Field *f = field_named(kFields, a.pos[4]);
   if (f == nullptr)
     return fail(kExitUsage, "no map field " + a.pos[4] +
                                 " (source, destination, size, instantiate, append, compress)");
@@ -141,7 +123,7 @@ int set(const Args &a) {
   std::uint16_t n = 0;
   if (a.pos.size() != 6 || !number_arg(a.pos[3], &n))
     return fail(kExitUsage, std::string("usage: ") + maps_usage());
-  const Field *f = field_named(a.pos[4]);
+  const Field *f = field_named(kFields, a.pos[4]);
   if (f == nullptr)
     return fail(kExitUsage, "no map field " + a.pos[4] +
                                 " (source, destination, size, instantiate, append, compress)");
@@ -171,7 +153,8 @@ int insert(const Args &a) {
   for (const char *w : {"instantiate", "append", "compress"}) {
     if (!a.has(w)) continue;
     const std::int32_t c =
-        field_named(w)->set(m.h, a.pos[1].c_str(), a.pos[2].c_str(), index, a.opt(w).c_str(), &err);
+        field_named(kFields, w)
+            ->set(m.h, a.pos[1].c_str(), a.pos[2].c_str(), index, a.opt(w).c_str(), &err);
     if (c != 0) return library_failure(std::string("cannot set ") + w, c, err);
   }
   rc = saved(ekdxms(m.h));
@@ -245,12 +228,7 @@ int export_json(const Args &a) {
         }
         ekdxfm(err);
         const std::string v = take(text);
-        if (f.type == 'n')
-          c.add(f.word, number_json(v, present));
-        else if (f.type == 'b')
-          c.add(f.word, Json::of(v == "TRUE"));
-        else
-          c.add(f.word, Json::of(v));
+        c.add(f.word, field_json(f.type, v, present));
       }
       const std::vector<ScanValue> &v = r.values;
       const bool full = v.size() >= 13;

@@ -4,22 +4,15 @@
 #include <set>
 
 #include "cli.h"
+#include "fields.h"
 #include "scan.h"
 
 namespace dadoz_cli {
 
 namespace {
 
-using Getter = std::int32_t (*)(ekdx_product *, const char *, char **, char **);
-using Setter = std::int32_t (*)(ekdx_product *, const char *, const char *, char **);
-
-struct Field {
-  const char *word;
-  const char *letters;
-  Getter get;
-  Setter set;
-  char type;  // 'n' number, 'a' name, 's' text, 'b' flag
-};
+using Field = FieldOf<std::int32_t (*)(ekdx_product *, const char *, char **, char **),
+                      std::int32_t (*)(ekdx_product *, const char *, const char *, char **)>;
 
 const Field kFields[] = {
     {"number", "i", ekdxpgi, ekdxpsi, 'n'},      {"parent", "p", ekdxpgp, ekdxpsp, 'a'},
@@ -29,13 +22,6 @@ const Field kFields[] = {
     {"selected", "sl", ekdxpgsl, ekdxpssl, 'b'}, {"open", "st", ekdxpgst, ekdxpsst, 'b'},
     {"description", "c", ekdxpgc, ekdxpsc, 's'},
 };
-
-const Field *field_named(const std::string &w) {
-  for (const Field &f : kFields) {
-    if (w == f.word || w == f.letters) return &f;
-  }
-  return nullptr;
-}
 
 std::string field_list() {
   std::string s;
@@ -98,10 +84,8 @@ int show(const Args &a) {
       std::string v;
       std::string e;
       std::int32_t c = 0;
-      if (!get_field(p.h, n, *field_named(w), &v, &c, &e)) v = "-";
-      if (v == "TRUE") v = "yes";
-      if (v == "FALSE") v = "no";
-      row.push_back(v);
+      if (!get_field(p.h, n, *field_named(kFields, w), &v, &c, &e)) v = "-";
+      row.push_back(shown(v));
     }
     parents.emplace_back(n, row[2]);
     rows.push_back(row);
@@ -154,7 +138,7 @@ int show(const Args &a) {
 
 int get(const Args &a) {
   if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + products_usage());
-  const Field *f = field_named(a.pos[2]);
+  const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr)
     return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
   Handle p;
@@ -173,7 +157,7 @@ int get(const Args &a) {
 
 int set(const Args &a) {
   if (a.pos.size() != 4) return fail(kExitUsage, std::string("usage: ") + products_usage());
-  const Field *f = field_named(a.pos[2]);
+  const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr)
     return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
   Handle p;
@@ -202,7 +186,7 @@ int insert(const Args &a) {
   // The fields ekdxpi does not take.
   for (const char *w : {"parent", "description", "visible", "selected", "open"}) {
     if (!a.has(w)) continue;
-    code = field_named(w)->set(p.h, name.c_str(), a.opt(w).c_str(), &err);
+    code = field_named(kFields, w)->set(p.h, name.c_str(), a.opt(w).c_str(), &err);
     if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
   }
   return saved(ekdxps(p.h));
@@ -252,13 +236,7 @@ int export_json(const Args &a) {
       if (!present && code != DADOZ_PRODUCT_FIELD_ABSENT && code != DADOZ_NOT_FOUND) {
         return fail(kExitLibrary, "cannot get " + std::string(f.word) + " of " + name + ": " + e);
       }
-      if (f.type == 'n') {
-        o.add(f.word, number_json(v, present));
-      } else if (f.type == 'b') {
-        o.add(f.word, Json::of(v == "TRUE"));
-      } else {
-        o.add(f.word, present ? Json::of(v) : Json());
-      }
+      o.add(f.word, field_json(f.type, v, present));
     }
     o.add("volume", Json::of(r.values[12].text));
     products.push(std::move(o));

@@ -7,22 +7,15 @@
 #include <set>
 
 #include "cli.h"
+#include "fields.h"
 #include "scan.h"
 
 namespace dadoz_cli {
 
 namespace {
 
-using Getter = std::int32_t (*)(ekdx_registry *, const char *, char **, char **);
-using Setter = std::int32_t (*)(ekdx_registry *, const char *, const char *, char **);
-
-struct Field {
-  const char *word;
-  const char *letters;
-  Getter get;
-  Setter set;
-  char type;  // 'n' number, 'a' name, 's' text, 'b' flag
-};
+using Field = FieldOf<std::int32_t (*)(ekdx_registry *, const char *, char **, char **),
+                      std::int32_t (*)(ekdx_registry *, const char *, const char *, char **)>;
 
 const Field kFields[] = {
     {"number", "i", ekdxrgi, ekdxrsi, 'n'},      {"parent", "p", ekdxrgp, ekdxrsp, 'a'},
@@ -31,13 +24,6 @@ const Field kFields[] = {
     {"description", "c", ekdxrgc, ekdxrsc, 's'}, {"open", "st", ekdxrgst, ekdxrsst, 'b'},
     {"visible", "vs", ekdxrgvs, ekdxrsvs, 'b'},  {"mode", "m", ekdxrgm, ekdxrsm, 'n'},
 };
-
-const Field *field_named(const std::string &w) {
-  for (const Field &f : kFields) {
-    if (w == f.word || w == f.letters) return &f;
-  }
-  return nullptr;
-}
 
 struct Handle {
   ekdx_registry *h = nullptr;
@@ -151,10 +137,8 @@ int show(const Args &a) {
       } else {
         std::string v, e;
         std::int32_t c = 0;
-        if (!get_field(r.h, n, *field_named(w), &v, &c, &e)) v = "-";
-        if (v == "TRUE") v = "yes";
-        if (v == "FALSE") v = "no";
-        row.push_back(v);
+        if (!get_field(r.h, n, *field_named(kFields, w), &v, &c, &e)) v = "-";
+        row.push_back(shown(v));
       }
     }
     rows.push_back(row);
@@ -175,7 +159,7 @@ int get(const Args &a) {
     for (const std::string &s : refs) std::cout << s << "\n";
     return kExitOk;
   }
-  const Field *f = field_named(a.pos[2]);
+  const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr) return fail(kExitUsage, "no registry field " + a.pos[2]);
   char *text = nullptr;
   char *err = nullptr;
@@ -200,7 +184,7 @@ int set(const Args &a) {
     rc = set_references(r.h, a.pos[1], refs);
     return rc != kExitOk ? rc : saved(ekdxrs(r.h));
   }
-  const Field *f = field_named(a.pos[2]);
+  const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no registry field " + a.pos[2]);
   char *err = nullptr;
   const std::int32_t code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str(), &err);
@@ -232,7 +216,7 @@ int insert(const Args &a) {
   if (code != 0) return library_failure("cannot insert " + name, code, err);
   for (const char *w : {"description", "open", "visible"}) {
     if (!a.has(w)) continue;
-    code = field_named(w)->set(r.h, name.c_str(), a.opt(w).c_str(), &err);
+    code = field_named(kFields, w)->set(r.h, name.c_str(), a.opt(w).c_str(), &err);
     if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
   }
   if (a.has("references")) {
@@ -284,12 +268,7 @@ int export_json(const Args &a) {
       const bool present = get_field(r.h, name, f, &v, &code, &e);
       if (!present && code != DADOZ_REGISTRY_FIELD_ABSENT && code != DADOZ_NOT_FOUND)
         return fail(kExitLibrary, "cannot get " + std::string(f.word) + " of " + name + ": " + e);
-      if (f.type == 'n')
-        o.add(f.word, number_json(v, present));
-      else if (f.type == 'b')
-        o.add(f.word, Json::of(v == "TRUE"));
-      else
-        o.add(f.word, present ? Json::of(v) : Json());
+      o.add(f.word, field_json(f.type, v, present));
     }
     o.add("date", Json::of(rec.values[7].text));
     std::int32_t code = 0;
