@@ -11,8 +11,7 @@ namespace dadoz_cli {
 
 namespace {
 
-using Field = FieldOf<std::int32_t (*)(ekdx_product *, const char *, char **, char **),
-                      std::int32_t (*)(ekdx_product *, const char *, const char *, char **)>;
+using Field = NamedField<ekdx_product>;
 
 const Field kFields[] = {
     {"number", "i", ekdxpgi, ekdxpsi, 'n'},      {"parent", "p", ekdxpgp, ekdxpsp, 'a'},
@@ -45,21 +44,6 @@ bool load(const std::string &path, Handle *out, int *exit_code) {
   return true;
 }
 
-// Gets one field; false when absent (or the product is missing: *code set).
-bool get_field(ekdx_product *h, const std::string &name, const Field &f, std::string *out,
-               std::int32_t *code, std::string *error) {
-  char *text = nullptr;
-  char *err = nullptr;
-  *code = f.get(h, name.c_str(), &text, &err);
-  if (*code != 0) {
-    *error = take(err);
-    ekdxfm(text);
-    return false;
-  }
-  *out = take(text);
-  return true;
-}
-
 int show(const Args &a) {
   Handle p;
   int rc = kExitOk;
@@ -81,11 +65,7 @@ int show(const Args &a) {
         row.push_back(n);
         continue;
       }
-      std::string v;
-      std::string e;
-      std::int32_t c = 0;
-      if (!get_field(p.h, n, *field_named(kFields, w), &v, &c, &e)) v = "-";
-      row.push_back(shown(v));
+      row.push_back(shown_field(p.h, n, *field_named(kFields, w)));
     }
     parents.emplace_back(n, row[2]);
     rows.push_back(row);
@@ -144,15 +124,7 @@ int get(const Args &a) {
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
-  char *text = nullptr;
-  char *err = nullptr;
-  const std::int32_t code = f->get(p.h, a.pos[1].c_str(), &text, &err);
-  if (code != 0) {
-    ekdxfm(text);
-    return library_failure("cannot get " + std::string(f->word) + " of " + a.pos[1], code, err);
-  }
-  std::cout << take(text) << "\n";
-  return kExitOk;
+  return print_field(p.h, a.pos[1], *f);
 }
 
 int set(const Args &a) {
@@ -163,12 +135,8 @@ int set(const Args &a) {
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
-  char *err = nullptr;
-  const std::int32_t code = f->set(p.h, a.pos[1].c_str(), a.pos[3].c_str(), &err);
-  if (code != 0) {
-    return library_failure("cannot set " + std::string(f->word) + " of " + a.pos[1], code, err);
-  }
-  return saved(ekdxps(p.h));
+  rc = set_field(p.h, a.pos[1], *f, a.pos[3]);
+  return rc != kExitOk ? rc : saved(ekdxps(p.h));
 }
 
 int insert(const Args &a) {
@@ -183,13 +151,8 @@ int insert(const Args &a) {
                              a.opt("version").c_str(), a.opt("label").c_str(),
                              a.opt("location").c_str(), a.opt("size", "0").c_str(), &err);
   if (code != 0) return library_failure("cannot insert " + name, code, err);
-  // The fields ekdxpi does not take.
-  for (const char *w : {"parent", "description", "visible", "selected", "open"}) {
-    if (!a.has(w)) continue;
-    code = field_named(kFields, w)->set(p.h, name.c_str(), a.opt(w).c_str(), &err);
-    if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
-  }
-  return saved(ekdxps(p.h));
+  rc = set_options(p.h, name, a, kFields, {"parent", "description", "visible", "selected", "open"});
+  return rc != kExitOk ? rc : saved(ekdxps(p.h));
 }
 
 int remove(const Args &a) {
@@ -228,16 +191,8 @@ int export_json(const Args &a) {
     }
     Json o = Json::object();
     o.add("name", Json::of(name));
-    for (const Field &f : kFields) {
-      std::string v;
-      std::string e;
-      std::int32_t code = 0;
-      const bool present = get_field(p.h, name, f, &v, &code, &e);
-      if (!present && code != DADOZ_PRODUCT_FIELD_ABSENT && code != DADOZ_NOT_FOUND) {
-        return fail(kExitLibrary, "cannot get " + std::string(f.word) + " of " + name + ": " + e);
-      }
-      o.add(f.word, field_json(f.type, v, present));
-    }
+    rc = add_fields(p.h, name, kFields, DADOZ_PRODUCT_FIELD_ABSENT, {}, &o);
+    if (rc != kExitOk) return rc;
     o.add("volume", Json::of(r.values[12].text));
     products.push(std::move(o));
   }

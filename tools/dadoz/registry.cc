@@ -14,8 +14,7 @@ namespace dadoz_cli {
 
 namespace {
 
-using Field = FieldOf<std::int32_t (*)(ekdx_registry *, const char *, char **, char **),
-                      std::int32_t (*)(ekdx_registry *, const char *, const char *, char **)>;
+using Field = NamedField<ekdx_registry>;
 
 const Field kFields[] = {
     {"number", "i", ekdxrgi, ekdxrsi, 'n'},      {"parent", "p", ekdxrgp, ekdxrsp, 'a'},
@@ -64,20 +63,6 @@ bool load(const std::string &path, Handle *out, int *exit_code) {
     *exit_code = library_failure("cannot load " + path, 0, err);
     return false;
   }
-  return true;
-}
-
-bool get_field(ekdx_registry *h, const std::string &name, const Field &f, std::string *out,
-               std::int32_t *code, std::string *error) {
-  char *text = nullptr;
-  char *err = nullptr;
-  *code = f.get(h, name.c_str(), &text, &err);
-  if (*code != 0) {
-    *error = take(err);
-    ekdxfm(text);
-    return false;
-  }
-  *out = take(text);
   return true;
 }
 
@@ -135,10 +120,7 @@ int show(const Args &a) {
         std::int32_t code = 0;
         row.push_back(join(references(r.h, n, &code), ","));
       } else {
-        std::string v, e;
-        std::int32_t c = 0;
-        if (!get_field(r.h, n, *field_named(kFields, w), &v, &c, &e)) v = "-";
-        row.push_back(shown(v));
+        row.push_back(shown_field(r.h, n, *field_named(kFields, w)));
       }
     }
     rows.push_back(row);
@@ -161,15 +143,7 @@ int get(const Args &a) {
   }
   const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr) return fail(kExitUsage, "no registry field " + a.pos[2]);
-  char *text = nullptr;
-  char *err = nullptr;
-  const std::int32_t code = f->get(r.h, a.pos[1].c_str(), &text, &err);
-  if (code != 0) {
-    ekdxfm(text);
-    return library_failure("cannot get " + std::string(f->word) + " of " + a.pos[1], code, err);
-  }
-  std::cout << take(text) << "\n";
-  return kExitOk;
+  return print_field(r.h, a.pos[1], *f);
 }
 
 int set(const Args &a) {
@@ -186,11 +160,8 @@ int set(const Args &a) {
   }
   const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no registry field " + a.pos[2]);
-  char *err = nullptr;
-  const std::int32_t code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str(), &err);
-  if (code != 0)
-    return library_failure("cannot set " + std::string(f->word) + " of " + a.pos[1], code, err);
-  return saved(ekdxrs(r.h));
+  rc = set_field(r.h, a.pos[1], *f, a.pos[3]);
+  return rc != kExitOk ? rc : saved(ekdxrs(r.h));
 }
 
 std::string now_text() {
@@ -208,17 +179,14 @@ int insert(const Args &a) {
   if (!load(a.pos[0], &r, &rc)) return rc;
   const std::string &name = a.pos[1];
   char *err = nullptr;
-  std::int32_t code =
+  const std::int32_t code =
       ekdxri(r.h, name.c_str(), a.opt("number").c_str(), a.opt("parent", "root").c_str(),
              a.opt("filename").c_str(), a.opt("version").c_str(), a.opt("label").c_str(),
              a.opt("size", "0").c_str(), a.opt("date", now_text()).c_str(),
              a.opt("mode", "0").c_str(), &err);
   if (code != 0) return library_failure("cannot insert " + name, code, err);
-  for (const char *w : {"description", "open", "visible"}) {
-    if (!a.has(w)) continue;
-    code = field_named(kFields, w)->set(r.h, name.c_str(), a.opt(w).c_str(), &err);
-    if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
-  }
+  rc = set_options(r.h, name, a, kFields, {"description", "open", "visible"});
+  if (rc != kExitOk) return rc;
   if (a.has("references")) {
     rc = set_references(r.h, name, split_commas(a.opt("references")));
     if (rc != kExitOk) return rc;
@@ -260,16 +228,9 @@ int export_json(const Args &a) {
                   "entry " + name + " is named twice; the interface reaches only the last one");
     Json o = Json::object();
     o.add("name", Json::of(name));
-    for (const Field &f : kFields) {
-      // Neither flag visible nor mode is stored in the file.
-      if (std::string(f.word) == "visible" || std::string(f.word) == "mode") continue;
-      std::string v, e;
-      std::int32_t code = 0;
-      const bool present = get_field(r.h, name, f, &v, &code, &e);
-      if (!present && code != DADOZ_REGISTRY_FIELD_ABSENT && code != DADOZ_NOT_FOUND)
-        return fail(kExitLibrary, "cannot get " + std::string(f.word) + " of " + name + ": " + e);
-      o.add(f.word, field_json(f.type, v, present));
-    }
+    // Neither flag visible nor mode is stored in the file.
+    rc = add_fields(r.h, name, kFields, DADOZ_REGISTRY_FIELD_ABSENT, {"visible", "mode"}, &o);
+    if (rc != kExitOk) return rc;
     o.add("date", Json::of(rec.values[7].text));
     std::int32_t code = 0;
     Json refs = Json::array();
