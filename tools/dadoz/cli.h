@@ -50,6 +50,8 @@ int save_failure(std::int32_t code);
 int saved(std::int32_t code);
 // Prints "dadoz: TEXT" to standard error and gives `code`.
 int fail(int code, const std::string &text);
+// Prints "dadoz: usage: " and the forms of a kind's commands; kExitUsage.
+int usage_failure(const char *usage);
 
 bool read_text(const std::string &path, std::string *out);
 bool write_text(const std::string &path, const std::string &text);

@@ -76,6 +76,10 @@ int fail(int code, const std::string &text) {
   return code;
 }
 
+int usage_failure(const char *usage) {
+  return fail(kExitUsage, std::string("usage: ") + usage);
+}
+
 bool read_text(const std::string &path, std::string *out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

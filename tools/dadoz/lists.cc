@@ -136,8 +136,7 @@ int releases_show(const Args &a) {
 
 int releases_get(const Args &a) {
   const bool package = a.has("package");
-  if (a.pos.size() != (package ? 2u : 3u))
-    return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  if (a.pos.size() != (package ? 2u : 3u)) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
@@ -168,8 +167,7 @@ int releases_get(const Args &a) {
 
 int releases_set(const Args &a) {
   const bool package = a.has("package");
-  if (a.pos.size() < (package ? 3u : 4u))
-    return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  if (a.pos.size() < (package ? 3u : 4u)) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
@@ -200,7 +198,7 @@ int releases_set(const Args &a) {
 }
 
 int releases_insert(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  if (a.pos.size() != 2) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
@@ -224,7 +222,7 @@ int releases_insert(const Args &a) {
 }
 
 int releases_delete(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  if (a.pos.size() != 2) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
@@ -402,7 +400,7 @@ int overlays_show(const Args &a) {
 }
 
 int overlays_get(const Args &a) {
-  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  if (a.pos.size() != 3) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
@@ -432,7 +430,7 @@ int set_products(ekdx_overlay *h, const std::string &name, const std::vector<std
 }
 
 int overlays_set(const Args &a) {
-  if (a.pos.size() < 3) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  if (a.pos.size() < 3) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
@@ -451,7 +449,7 @@ int overlays_set(const Args &a) {
 }
 
 int overlays_insert(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  if (a.pos.size() != 2) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
@@ -469,7 +467,7 @@ int overlays_insert(const Args &a) {
 }
 
 int overlays_delete(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  if (a.pos.size() != 2) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;

@@ -99,8 +99,7 @@ int show(const Args &a) {
 
 int get(const Args &a) {
   std::uint16_t n = 0;
-  if (a.pos.size() != 5 || !number_arg(a.pos[3], &n))
-    return fail(kExitUsage, std::string("usage: ") + maps_usage());
+  if (a.pos.size() != 5 || !number_arg(a.pos[3], &n)) return usage_failure(maps_usage());
   const Field *f = field_named(kFields, a.pos[4]);
   if (f == nullptr)
     return fail(kExitUsage, "no map field " + a.pos[4] +
@@ -121,8 +120,7 @@ int get(const Args &a) {
 
 int set(const Args &a) {
   std::uint16_t n = 0;
-  if (a.pos.size() != 6 || !number_arg(a.pos[3], &n))
-    return fail(kExitUsage, std::string("usage: ") + maps_usage());
+  if (a.pos.size() != 6 || !number_arg(a.pos[3], &n)) return usage_failure(maps_usage());
   const Field *f = field_named(kFields, a.pos[4]);
   if (f == nullptr)
     return fail(kExitUsage, "no map field " + a.pos[4] +
@@ -138,7 +136,7 @@ int set(const Args &a) {
 }
 
 int insert(const Args &a) {
-  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + maps_usage());
+  if (a.pos.size() != 3) return usage_failure(maps_usage());
   Handle m;
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;
@@ -164,8 +162,7 @@ int insert(const Args &a) {
 
 int remove(const Args &a) {
   std::uint16_t n = 0;
-  if (a.pos.size() != 4 || !number_arg(a.pos[3], &n) || n == 0)
-    return fail(kExitUsage, std::string("usage: ") + maps_usage());
+  if (a.pos.size() != 4 || !number_arg(a.pos[3], &n) || n == 0) return usage_failure(maps_usage());
   Handle m;
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;

@@ -117,7 +117,7 @@ int show(const Args &a) {
 }
 
 int get(const Args &a) {
-  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + products_usage());
+  if (a.pos.size() != 3) return usage_failure(products_usage());
   const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr)
     return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
@@ -128,7 +128,7 @@ int get(const Args &a) {
 }
 
 int set(const Args &a) {
-  if (a.pos.size() != 4) return fail(kExitUsage, std::string("usage: ") + products_usage());
+  if (a.pos.size() != 4) return usage_failure(products_usage());
   const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr)
     return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
@@ -140,8 +140,7 @@ int set(const Args &a) {
 }
 
 int insert(const Args &a) {
-  if (a.pos.size() != 2 || !a.has("number"))
-    return fail(kExitUsage, std::string("usage: ") + products_usage());
+  if (a.pos.size() != 2 || !a.has("number")) return usage_failure(products_usage());
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
@@ -156,7 +155,7 @@ int insert(const Args &a) {
 }
 
 int remove(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + products_usage());
+  if (a.pos.size() != 2) return usage_failure(products_usage());
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;

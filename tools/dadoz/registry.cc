@@ -130,7 +130,7 @@ int show(const Args &a) {
 }
 
 int get(const Args &a) {
-  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  if (a.pos.size() != 3) return usage_failure(registry_usage());
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
@@ -147,7 +147,7 @@ int get(const Args &a) {
 }
 
 int set(const Args &a) {
-  if (a.pos.size() < 4) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  if (a.pos.size() < 4) return usage_failure(registry_usage());
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
@@ -172,8 +172,7 @@ std::string now_text() {
 }
 
 int insert(const Args &a) {
-  if (a.pos.size() != 2 || !a.has("number"))
-    return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  if (a.pos.size() != 2 || !a.has("number")) return usage_failure(registry_usage());
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
@@ -195,7 +194,7 @@ int insert(const Args &a) {
 }
 
 int remove(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  if (a.pos.size() != 2) return usage_failure(registry_usage());
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
