@@ -32,6 +32,14 @@ const F *field_named(const F (&fields)[N], const std::string &w) {
   return nullptr;
 }
 
+// The words of the fields, for messages: "number, parent, ...".
+template <class F, std::size_t N>
+std::string field_words(const F (&fields)[N]) {
+  std::string s;
+  for (const F &f : fields) s += std::string(s.empty() ? "" : ", ") + f.word;
+  return s;
+}
+
 // A value as show prints it: the flags TRUE and FALSE as yes and no.
 std::string shown(const std::string &v);
 

@@ -43,6 +43,11 @@ bool load(const std::string &path, std::int32_t platform, Handle *out, int *exit
   return true;
 }
 
+// get and set, for a field the command line names wrongly.
+int no_field(const std::string &w) {
+  return fail(kExitUsage, "no map field " + w + " (" + field_words(kFields) + ")");
+}
+
 bool number_arg(const std::string &s, std::uint16_t *n) {
   char *end = nullptr;
   const unsigned long v = std::strtoul(s.c_str(), &end, 10);
@@ -101,9 +106,7 @@ int get(const Args &a) {
   std::uint16_t n = 0;
   if (a.pos.size() != 5 || !number_arg(a.pos[3], &n)) return usage_failure(maps_usage());
   const Field *f = field_named(kFields, a.pos[4]);
-  if (f == nullptr)
-    return fail(kExitUsage, "no map field " + a.pos[4] +
-                                " (source, destination, size, instantiate, append, compress)");
+  if (f == nullptr) return no_field(a.pos[4]);
   Handle m;
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;
@@ -122,9 +125,7 @@ int set(const Args &a) {
   std::uint16_t n = 0;
   if (a.pos.size() != 6 || !number_arg(a.pos[3], &n)) return usage_failure(maps_usage());
   const Field *f = field_named(kFields, a.pos[4]);
-  if (f == nullptr)
-    return fail(kExitUsage, "no map field " + a.pos[4] +
-                                " (source, destination, size, instantiate, append, compress)");
+  if (f == nullptr) return no_field(a.pos[4]);
   Handle m;
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;

@@ -22,10 +22,9 @@ const Field kFields[] = {
     {"description", "c", ekdxpgc, ekdxpsc, 's'},
 };
 
-std::string field_list() {
-  std::string s;
-  for (const Field &f : kFields) s += std::string(s.empty() ? "" : ", ") + f.word;
-  return s;
+// get and set, for a field the command line names wrongly.
+int no_field(const std::string &w) {
+  return fail(kExitUsage, "no product field " + w + " (" + field_words(kFields) + ")");
 }
 
 // A loaded product file, released on every path.
@@ -119,8 +118,7 @@ int show(const Args &a) {
 int get(const Args &a) {
   if (a.pos.size() != 3) return usage_failure(products_usage());
   const Field *f = field_named(kFields, a.pos[2]);
-  if (f == nullptr)
-    return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
+  if (f == nullptr) return no_field(a.pos[2]);
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
@@ -130,8 +128,7 @@ int get(const Args &a) {
 int set(const Args &a) {
   if (a.pos.size() != 4) return usage_failure(products_usage());
   const Field *f = field_named(kFields, a.pos[2]);
-  if (f == nullptr)
-    return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
+  if (f == nullptr) return no_field(a.pos[2]);
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
