@@ -84,6 +84,9 @@ bool equal_fold(const std::string &a, const std::string &b);
 std::string upper(std::string s);
 // "1,2" -> {"1","2"}, empty items dropped.
 std::vector<std::string> split_commas(const std::string &s);
+// The comma-separated lists a command line gives from a.pos[from] on, as one
+// list ("set FILE ITEM FIELD A,B C" gives A, B, C).
+std::vector<std::string> list_args(const Args &a, std::size_t from);
 std::string join(const std::vector<std::string> &items, const char *sep);
 // Pads to `width` characters.
 std::string pad(const std::string &s, std::size_t width);

@@ -150,6 +150,14 @@ std::vector<std::string> split_commas(const std::string &s) {
   return out;
 }
 
+std::vector<std::string> list_args(const Args &a, std::size_t from) {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < a.pos.size(); ++i) {
+    for (const std::string &s : split_commas(a.pos[i])) out.push_back(s);
+  }
+  return out;
+}
+
 std::string join(const std::vector<std::string> &items, const char *sep) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {

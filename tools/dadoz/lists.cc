@@ -90,6 +90,14 @@ std::string profile(const std::string &path, const std::string &section, const c
   return v ? *v : "";
 }
 
+// A release's packages, by their section names.
+std::int32_t set_packages(ekdx_release *h, const std::string &release,
+                          const std::vector<std::string> &sections) {
+  std::vector<const char *> ptrs;
+  for (const std::string &s : sections) ptrs.push_back(s.c_str());
+  return ekdxlsp(h, release.c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
+}
+
 int releases_show(const Args &a) {
   Releases r;
   int rc = kExitOk;
@@ -180,13 +188,7 @@ int releases_set(const Args &a) {
     return saved(ekdxls(r.h, 1));
   }
   if (a.pos[2] == "packages") {
-    std::vector<std::string> sections;
-    for (std::size_t i = 3; i < a.pos.size(); ++i) {
-      for (const std::string &s : split_commas(a.pos[i])) sections.push_back(s);
-    }
-    std::vector<const char *> ptrs;
-    for (const std::string &s : sections) ptrs.push_back(s.c_str());
-    code = ekdxlsp(r.h, a.pos[1].c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
+    code = set_packages(r.h, a.pos[1], list_args(a, 3));
     if (code != 0) return library_failure("cannot set the packages of " + a.pos[1], code, nullptr);
     return saved(ekdxls(r.h, 1));
   }
@@ -210,12 +212,9 @@ int releases_insert(const Args &a) {
     if (code != 0) return library_failure("cannot set " + std::string(f.word), code, nullptr);
   }
   if (a.has("packages")) {
-    const std::vector<std::string> sections = split_commas(a.opt("packages"));
-    std::vector<const char *> ptrs;
-    for (const std::string &s : sections) ptrs.push_back(s.c_str());
     // The release just appended is the last of that name; the functions find
     // the first, so a name used twice gets its packages on the first.
-    code = ekdxlsp(r.h, a.pos[1].c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
+    code = set_packages(r.h, a.pos[1], split_commas(a.opt("packages")));
     if (code != 0) return library_failure("cannot set the packages", code, nullptr);
   }
   return saved(ekdxls(r.h, 1));
@@ -435,10 +434,7 @@ int overlays_set(const Args &a) {
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
   if (a.pos[2] == "products") {
-    std::vector<std::string> p;
-    for (std::size_t i = 3; i < a.pos.size(); ++i)
-      for (const std::string &s : split_commas(a.pos[i])) p.push_back(s);
-    rc = set_products(o.h, a.pos[1], p);
+    rc = set_products(o.h, a.pos[1], list_args(a, 3));
     return rc != kExitOk ? rc : saved(ekdxos(o.h, 1));
   }
   if (a.pos[2] != "description" || a.pos.size() != 4)

@@ -152,10 +152,7 @@ int set(const Args &a) {
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
   if (a.pos[2] == "references") {
-    std::vector<std::string> refs;
-    for (std::size_t i = 3; i < a.pos.size(); ++i)
-      for (const std::string &s : split_commas(a.pos[i])) refs.push_back(s);
-    rc = set_references(r.h, a.pos[1], refs);
+    rc = set_references(r.h, a.pos[1], list_args(a, 3));
     return rc != kExitOk ? rc : saved(ekdxrs(r.h));
   }
   const Field *f = field_named(kFields, a.pos[2]);
