@@ -88,6 +88,8 @@ std::vector<std::string> split_commas(const std::string &s);
 // list ("set FILE ITEM FIELD A,B C" gives A, B, C).
 std::vector<std::string> list_args(const Args &a, std::size_t from);
 std::string join(const std::vector<std::string> &items, const char *sep);
+// "1 release", "3 releases".
+std::string counted(std::size_t n, const std::string &noun);
 // Pads to `width` characters.
 std::string pad(const std::string &s, std::size_t width);
 // Prints rows as columns separated by two spaces; the first row is the title.

@@ -167,6 +167,10 @@ std::string join(const std::vector<std::string> &items, const char *sep) {
   return out;
 }
 
+std::string counted(std::size_t n, const std::string &noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string pad(const std::string &s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }

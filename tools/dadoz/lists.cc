@@ -103,8 +103,7 @@ int releases_show(const Args &a) {
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
   const std::vector<std::string> names = release_names(r.h);
-  std::cout << a.pos[0] << ": " << names.size() << " release" << (names.size() == 1 ? "" : "s")
-            << "\n\n";
+  std::cout << a.pos[0] << ": " << counted(names.size(), "release") << "\n\n";
   std::vector<std::vector<std::string>> rows = {
       {"Release", "Version", "Part number", "Packages", "Description"}};
   std::vector<std::string> sections;
@@ -385,8 +384,7 @@ int overlays_show(const Args &a) {
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
   const std::vector<std::string> names = overlay_names(o.h);
-  std::cout << a.pos[0] << ": " << names.size() << " overlay" << (names.size() == 1 ? "" : "s")
-            << "\n\n";
+  std::cout << a.pos[0] << ": " << counted(names.size(), "overlay") << "\n\n";
   std::vector<std::vector<std::string>> rows = {{"Overlay", "Products", "Description"}};
   for (const std::string &n : names) {
     std::int32_t code = 0;
@@ -540,6 +538,18 @@ int overlays_import(const Args &a) {
   return temp.commit();
 }
 
+// Whether the file has the section (with a key in it: an empty one reads as missing).
+bool has_section(const std::string &path, const std::string &section) {
+  return !dadoz::profile_keys(path.c_str(), section.c_str()).empty();
+}
+
+// check's last line, and its exit code.
+int section_verdict(const std::string &path, int missing, const std::string &items) {
+  std::cout << path << ": " << (missing ? "read, with missing sections: " : "whole file read: ")
+            << items << "\n";
+  return missing ? kExitNotWhole : kExitOk;
+}
+
 // Section files have no positions; check says whether the library loads
 // the file and what it finds missing.
 int releases_check(const Args &a) {
@@ -549,22 +559,20 @@ int releases_check(const Args &a) {
   const std::vector<std::string> names = release_names(r.h);
   int missing = 0;
   for (const std::string &n : names) {
-    if (dadoz::profile_keys(a.pos[0].c_str(), n.c_str()).empty()) {
+    if (!has_section(a.pos[0], n)) {
       std::cout << a.pos[0] << ": release " << n << " has no section [" << n
                 << "]; it reads with empty fields\n";
       ++missing;
     }
     for (const std::string &s : package_sections(a.pos[0], n)) {
-      if (dadoz::profile_keys(a.pos[0].c_str(), s.c_str()).empty()) {
+      if (!has_section(a.pos[0], s)) {
         std::cout << a.pos[0] << ": package " << s << " of release " << n
                   << " has no section; it reads with empty fields\n";
         ++missing;
       }
     }
   }
-  std::cout << a.pos[0] << ": " << (missing ? "read, with missing sections: " : "whole file read: ")
-            << names.size() << " release" << (names.size() == 1 ? "" : "s") << "\n";
-  return missing ? kExitNotWhole : kExitOk;
+  return section_verdict(a.pos[0], missing, counted(names.size(), "release"));
 }
 
 int overlays_check(const Args &a) {
@@ -574,15 +582,13 @@ int overlays_check(const Args &a) {
   const std::vector<std::string> names = overlay_names(o.h);
   int missing = 0;
   for (const std::string &n : names) {
-    if (dadoz::profile_keys(a.pos[0].c_str(), n.c_str()).empty()) {
+    if (!has_section(a.pos[0], n)) {
       std::cout << a.pos[0] << ": overlay " << n << " has no section [" << n
                 << "]; it reads with an empty description and no products\n";
       ++missing;
     }
   }
-  std::cout << a.pos[0] << ": " << (missing ? "read, with missing sections: " : "whole file read: ")
-            << names.size() << " overlay" << (names.size() == 1 ? "" : "s") << "\n";
-  return missing ? kExitNotWhole : kExitOk;
+  return section_verdict(a.pos[0], missing, counted(names.size(), "overlay"));
 }
 
 }  // namespace

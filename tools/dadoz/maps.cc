@@ -66,8 +66,7 @@ int show(const Args &a) {
   std::int32_t code = ekdxmgln(m.h, &names, &count, &err);
   if (code != 0) return library_failure("cannot list groups", code, err);
   const std::vector<std::string> groups = take_all(names, count);
-  std::cout << a.pos[0] << ": " << groups.size() << " group" << (groups.size() == 1 ? "" : "s")
-            << "\n\n";
+  std::cout << a.pos[0] << ": " << counted(groups.size(), "group") << "\n\n";
   std::vector<std::vector<std::string>> rows = {
       {"Group", "Subgroup", "n", "Source", "Destination", "Size", "Inst", "Append", "Compress"}};
   for (const std::string &g : groups) {

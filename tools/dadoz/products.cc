@@ -69,7 +69,7 @@ int show(const Args &a) {
     parents.emplace_back(n, row[2]);
     rows.push_back(row);
   }
-  std::cout << a.pos[0] << ": " << list.size() << " product" << (list.size() == 1 ? "" : "s");
+  std::cout << a.pos[0] << ": " << counted(list.size(), "product");
   // The listing leaves out the products whose names end in "instver".
   const ScanResult scan = scan_file(a.pos[0], "products", 0);
   std::size_t hidden = 0;
