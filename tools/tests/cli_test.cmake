@@ -62,6 +62,17 @@ function(dadoz_expect code)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
+# Writes `broken`, a copy of the sample `sample` with `from` replaced by `to`,
+# and fails the case unless check stops on it and says `says`.
+function(expect_check_stops sample from to broken says)
+  file(READ ${WORK}/${sample} text)
+  string(REPLACE "${from}" "${to}" text "${text}")
+  file(WRITE ${WORK}/${broken} "${text}")
+  dadoz_expect(3 check ${WORK}/${broken})
+  expect_has("${out}" "${says}" "check of ${broken} did not say \"${says}\":\n${out}")
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
 # Windows builds (run under an emulator) write text files with CR LF line
 # ends; there the files are compared line by line.
 set(eol)
@@ -134,31 +145,19 @@ if(CASE STREQUAL "check")
   expect_has("${out}" "broken2.prd:5: reading stops at product 3 (starting on line 4)"
              "check did not follow a record over two lines:\n${out}")
   # A map whose component on line 9 has a name where the source string is due.
-  file(READ ${WORK}/suite.map text)
-  string(REPLACE "\"EDIT\\EDITHLP.CNT\"" "EDITHLP" text "${text}")
-  file(WRITE ${WORK}/broken.map "${text}")
-  dadoz_expect(3 check ${WORK}/broken.map)
-  expect_has("${out}" "broken.map:10: reading stops at component 7"
-             "check did not find the broken map component:\n${out}")
+  expect_check_stops(suite.map "\"EDIT\\EDITHLP.CNT\"" "EDITHLP" broken.map
+                     "broken.map:10: reading stops at component 7")
   # A map read with the short layout does not fit at its first icon.
   dadoz_expect(3 check --platform 6 ${WORK}/suite.map)
   # The library refuses to save over a partly read product file.
   dadoz_expect(1 set ${WORK}/broken.prd editor version 9)
   expect_has("${err}" "code 1041" "saving a partly read file was not refused:\n${err}")
   # A registry entry whose reference list misses a comma, on line 4.
-  file(READ ${WORK}/VEZIDIZ/HOME.RGS text)
-  string(REPLACE "[editor,suite]" "[editor suite]" text "${text}")
-  file(WRITE ${WORK}/VEZIDIZ/BROKEN.RGS "${text}")
-  dadoz_expect(3 check ${WORK}/VEZIDIZ/BROKEN.RGS)
-  expect_has("${out}" "BROKEN.RGS:4: reading stops at entry 3"
-             "check did not find the broken registry entry:\n${out}")
+  expect_check_stops(VEZIDIZ/HOME.RGS "[editor,suite]" "[editor suite]" VEZIDIZ/BROKEN.RGS
+                     "BROKEN.RGS:4: reading stops at entry 3")
   # A release list whose package has no section.
-  file(READ ${WORK}/releases.ini text)
-  string(REPLACE "Packages=BASE,EDITOR,VIEWER" "Packages=BASE,EDITOR,VIEWER,EXTRA" text "${text}")
-  file(WRITE ${WORK}/broken.ini "${text}")
-  dadoz_expect(3 check ${WORK}/broken.ini)
-  expect_has("${out}" "package EXTRA of release HS21 has no section"
-             "check did not find the missing package section:\n${out}")
+  expect_check_stops(releases.ini "Packages=BASE,EDITOR,VIEWER" "Packages=BASE,EDITOR,VIEWER,EXTRA"
+                     broken.ini "package EXTRA of release HS21 has no section")
 endif()
 
 if(CASE STREQUAL "edit")
