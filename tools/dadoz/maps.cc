@@ -185,12 +185,9 @@ int export_json(const Args &a) {
   // of one subgroup; the record scanner gives the components in file order
   // with their subgroups and system values, the getters the rest.
   const ScanResult scan = scan_file(path, "map", a.platform);
-  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
-  if (scan.stopped)
-    return fail(kExitNotWhole,
-                path + " does not load (line " + std::to_string(scan.line) + "); see dadoz check");
+  int rc = scan_whole(path, scan, "does not load");
+  if (rc != kExitOk) return rc;
   Handle m;
-  int rc = kExitOk;
   if (!load(path, a.platform, &m, &rc)) return rc;
   Json doc = Json::object();
   doc.add("kind", Json::of("map"));

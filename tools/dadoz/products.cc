@@ -167,13 +167,9 @@ int export_json(const Args &a) {
   // The interface has no getter for the volume, and its listing leaves out
   // the products named ...instver; both come from the record scanner.
   const ScanResult scan = scan_file(path, "products", 0);
-  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
-  if (scan.stopped) {
-    return fail(kExitNotWhole, path + " is not wholly readable (line " + std::to_string(scan.line) +
-                                   "); see dadoz check");
-  }
+  int rc = scan_whole(path, scan, "is not wholly readable");
+  if (rc != kExitOk) return rc;
   Handle p;
-  int rc = kExitOk;
   if (!load(path, &p, &rc)) return rc;
   Json doc = Json::object();
   doc.add("kind", Json::of("products"));
@@ -258,11 +254,8 @@ int import_json(const Args &a) {
     Handle p;
     if (!load(temp.path(), &p, &rc)) return rc;
     const ScanResult scan = scan_file(temp.path(), "products", 0);
-    if (scan.stopped || scan.records.size() != wanted.size()) {
-      return fail(kExitData, json_path + ": product " + std::to_string(scan.record) +
-                                 " does not read back (" + scan.expected + " expected, " +
-                                 scan.token + " found)");
-    }
+    if (scan.stopped || scan.records.size() != wanted.size())
+      return not_read_back(json_path, "product", scan);
     // Locations as given (reading makes them upper case); this also marks
     // the handle changed, so that the save writes the table.
     for (const Wanted &w : wanted) {

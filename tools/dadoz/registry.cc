@@ -206,12 +206,9 @@ int export_json(const Args &a) {
   // The interface has no getter for the date of an entry; the record
   // scanner reads it, and the order of the entries.
   const ScanResult scan = scan_file(path, "registry", 0);
-  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
-  if (scan.stopped)
-    return fail(kExitNotWhole, path + " is not wholly readable (line " + std::to_string(scan.line) +
-                                   "); see dadoz check");
+  int rc = scan_whole(path, scan, "is not wholly readable");
+  if (rc != kExitOk) return rc;
   Handle r;
-  int rc = kExitOk;
   if (!load(path, &r, &rc)) return rc;
   Json doc = Json::object();
   doc.add("kind", Json::of("registry"));
@@ -284,11 +281,8 @@ int import_json(const Args &a) {
     int rc = kExitOk;
     if (!load(temp.path(), &r, &rc)) return rc;
     const ScanResult scan = scan_file(temp.path(), "registry", 0);
-    if (scan.stopped || entry_names(r.h).size() != wanted.size()) {
-      return fail(kExitData, json_path + ": entry " + std::to_string(scan.record) +
-                                 " does not read back (" + scan.expected + " expected, " +
-                                 scan.token + " found)");
-    }
+    if (scan.stopped || entry_names(r.h).size() != wanted.size())
+      return not_read_back(json_path, "entry", scan);
     // Marks the handle changed, so that the save writes the table.
     for (const auto &w : wanted) {
       char *err = nullptr;
