@@ -118,8 +118,8 @@ int set_options(H *h, const std::string &name, const Args &a, const NamedField<H
 }
 
 // export: adds the fields of item `name` to `o`, all but `left_out`; a field
-// the item lacks (the library's code `absent`) is null. kExitLibrary after
-// saying why when a getter fails otherwise.
+// the item lacks (the library's code `absent`) goes in as field_json gives an
+// absent value. kExitLibrary after saying why when a getter fails otherwise.
 template <class H, std::size_t N>
 int add_fields(H *h, const std::string &name, const NamedField<H> (&fields)[N], std::int32_t absent,
                std::initializer_list<const char *> left_out, Json *o) {
