@@ -1,23 +1,66 @@
 #!/usr/bin/env bash
-# Runs a Windows program of a cross build under Wine, in the prefix named by
-# WINEPREFIX (the test presets set one under the build directory). A 32-bit
-# prefix is made with WINEARCH=win32.
+# Runs a Windows program of a cross build under Wine:
+#   wine-run.sh [--prefix DIR] [--arch win32|win64] PROGRAM ARGS...
+#   wine-run.sh [--prefix DIR] [--arch win32|win64] --import KEY FILE.reg...
+# The prefix is WINEPREFIX when that is set (the test presets set one under
+# the build directory), else DIR (the toolchain file passes the build's own);
+# a new prefix is made for the architecture WINEARCH, else --arch. Made
+# prefixes are kept for the next run.
+# DADOZ_WINE_VERSION (for example win95) makes a new prefix report that
+# Windows version to the version call.
+# --import deletes the registry key KEY (with everything under it) from the
+# prefix and imports the registry files with the system's "reg import", so a
+# test reads them through the registry calls.
 set -euo pipefail
 export WINEDEBUG=${WINEDEBUG:--all}
+prefix=
+arch=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prefix) prefix=$2; shift 2 ;;
+    --arch) arch=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+export WINEPREFIX=${WINEPREFIX:-$prefix}
 : "${WINEPREFIX:?set WINEPREFIX to the Wine prefix of this build}"
-export WINEPREFIX
-# DADOZ_WINE_VERSION (for example win95) makes the prefix report that
-# Windows version to the version call.
+if [ -z "${WINEARCH:-}" ] && [ -n "$arch" ]; then export WINEARCH=$arch; fi
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
 flock 9  # one program at a time makes the prefix
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.dadoz-ready" ]; then
+  rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wineboot --init >/dev/null 2>&1 || true
   if [ -n "${DADOZ_WINE_VERSION:-}" ]; then
     wine reg add 'HKCU\Software\Wine' /v Version /d "$DADOZ_WINE_VERSION" /f >/dev/null 2>&1
   fi
   wineserver --wait || true
+  touch "$WINEPREFIX/.dadoz-ready"
+fi
+if [ "${1:-}" = --import ]; then
+  key=$2
+  shift 2
+  # "wine reg" is the 32-bit program. A 64-bit prefix needs the 64-bit one,
+  # whose view the 64-bit test programs read ("/reg:64" reaches that view
+  # too, but Wine's import then misses the "[-key]" deletions).
+  reg=(wine reg)
+  view=()
+  if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+    if [ -x /usr/lib/wine/wine64 ]; then
+      reg=(/usr/lib/wine/wine64 reg)
+    elif command -v wine64 >/dev/null; then
+      reg=(wine64 reg)
+    else
+      view=(/reg:64)
+    fi
+  fi
+  "${reg[@]}" delete "$key" /f "${view[@]}" >/dev/null 2>&1 || true
+  for file in "$@"; do
+    "${reg[@]}" import "$(winepath -w "$file")" "${view[@]}"
+  done
+  wineserver --wait || true
+  exit 0
 fi
 flock -u 9
 exec 9>&-

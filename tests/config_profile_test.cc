@@ -80,11 +80,10 @@ TEST_F(ProfileFile, LinesKeysAndValues) {
                                      "[Nul]\n"
                                      "k=v\0hidden\n"
                                      "k2=v2\n"s);
-  // `ours` marks answers of this reader that the Windows call gives
-  // differently (it reads comment lines and lines before any section as keys).
+  // As the Windows call does, comment lines are keys that are never listed,
+  // and lines before any section belong to the section without a name.
   struct Case {
     const char *section, *key, *want;
-    bool ours = false;
   } cases[] = {
       {"General", "Key One", "spaced value"},
       {"GENERAL", "key one", "spaced value"},
@@ -95,7 +94,7 @@ TEST_F(ProfileFile, LinesKeysAndValues) {
       {"General", "lone", "\""},
       {"General", "emptyq", ""},
       {"General", "inner", "a \"b\" c"},
-      {"General", "; comment", "<def>", true},
+      {"General", "; comment", "not a key"},
       {"General", "#hash", "is a key"},
       {"General", "noequals", "<def>"},
       {"General", "eq", "a=b"},
@@ -107,13 +106,10 @@ TEST_F(ProfileFile, LinesKeysAndValues) {
       {"Spaced Section", "after", "still spaced section"},
       {"Nul", "k", "v"},
       {"Nul", "k2", "v2"},
-      {"", "orphan", "<def>", true},
+      {"", "orphan", "before any section"},
       {"Missing", "k", "<def>"},
   };
   for (const Case &c : cases) {
-#ifdef _WIN32
-    if (c.ours) continue;
-#endif
     EXPECT_EQ(read(file, c.section, c.key, "<def>").text, c.want) << c.section << "/" << c.key;
     std::optional<std::string> whole = profile_value(file.c_str(), c.section, c.key);
     if (std::string(c.want) == "<def>") {

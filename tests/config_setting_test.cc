@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "config_fixtures.h"
 #include "platform/profile.h"
 
@@ -179,6 +183,83 @@ TEST_F(Setting, SharedHome) {
   EXPECT_EQ(shared_home_configured(), 0);
 }
 
+#endif  // _WIN32
+
+#ifdef _WIN32
+// On Windows the settings come from the system itself: the user profile's
+// section "Zantor" (written here through the profile call; this program runs
+// alone, as others read the same profile) and the registry of
+// tests/data/registry/zantor.reg, imported before the tests run.
+class SystemSetting : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteProfileStringA("Zantor", nullptr, nullptr); }
+  void TearDown() override { WriteProfileStringA("Zantor", nullptr, nullptr); }
+  void profile(const char *key, const char *value) {
+    ASSERT_TRUE(WriteProfileStringA("Zantor", key, value));
+  }
+
+  struct Got {
+    std::int32_t code;
+    std::string value;
+  };
+  Got read(const char *name, const char *location, const char *section, const char *platform,
+           std::uint16_t limit = 1023) {
+    std::string buffer(1024, '#');
+    Got got;
+    got.code = setting_read(name, location, section, buffer.data(), limit, platform);
+    got.value = buffer.substr(0, buffer.find('\0'));
+    return got;
+  }
+  TempDir dir;
+};
+
+TEST_F(SystemSetting, RegistryProfileAndFiles) {
+  EXPECT_EQ(read("dzt_reg_r", nullptr, nullptr, "nt").value, "from registry");  // $ZANTOR
+  EXPECT_EQ(read("DZT_REG_R", "$zantor", nullptr, "win95").value, "from registry");
+  EXPECT_EQ(read("DZT_REG_LONG", "$ZANTOR", nullptr, "win32").value, std::string(256, 'x'));
+  Got blank = read("DZT_REG_EMPTY", "$ZANTOR", nullptr, "nt");
+  EXPECT_EQ(blank.code, 0);
+  EXPECT_EQ(blank.value, "");
+  EXPECT_EQ(read("Missing", "$ZANTOR", nullptr, "nt").code, kSettingNotFound);
+  EXPECT_EQ(read("DZT_SHARED_SYS", "$ENV", nullptr, "nt").value, "F:\\SYS");
+  EXPECT_EQ(read("DZT_SHARED_SYS", "$ENV", nullptr, "win95").code, kSettingFailure);
+
+  profile("Colour", "blue");
+  profile("EMPTY", "");
+  EXPECT_EQ(read("colour", nullptr, "Other", "windows").value, "blue");
+  EXPECT_EQ(read("EMPTY", nullptr, nullptr, "windows").code, kSettingMissing);
+  EXPECT_EQ(read("NONE", nullptr, nullptr, "windows").code, kSettingMissing);
+
+  std::string ini = dir.write("home.ini", "[KVRM]\nSHARED_ZANTOR_HOME=D:\\SHARED\n");
+  EXPECT_EQ(read("shared_zantor_home", ini.c_str(), "kvrm", "nt").value, "D:\\SHARED");
+  EXPECT_EQ(read("k", dir.write("home.txt", "x").c_str(), nullptr, "nt").code, kSettingNotSettings);
+}
+
+TEST_F(SystemSetting, SharedHome) {
+  char home[1024];
+  std::strcpy(home, "stale");
+  EXPECT_EQ(shared_home_lookup(home), kSettingMissing);  // no "ZAN_CONFIG"
+  EXPECT_STREQ(home, "");
+  EXPECT_EQ(shared_home_configured(), 0);
+
+  profile("ZAN_CONFIG", "$ZANTOR");
+  EXPECT_EQ(shared_home_lookup(home), 0);
+  EXPECT_STREQ(home, "E:\\SHARE");
+  EXPECT_EQ(shared_home_configured(), 1);
+
+  profile("ZAN_CONFIG", "$SYS");  // no such value under the system environment
+  EXPECT_EQ(shared_home_lookup(home), kSettingNotFound);
+
+  const std::string ini = dir.write("home.ini", "[KVRM]\nSHARED_ZANTOR_HOME=G:\\INI\n");
+  profile("ZAN_CONFIG", ini.c_str());
+  EXPECT_EQ(shared_home_lookup(home), 0);
+  EXPECT_STREQ(home, "G:\\INI");
+  testing::rewrite(ini, "[KVRM]\nSHARED_ZANTOR_HOME=\n");
+  EXPECT_EQ(shared_home_lookup(home), kSettingMissing);
+
+  profile("ZAN_CONFIG", dir.write("home.txt", "[KVRM]\nSHARED_ZANTOR_HOME=x\n").c_str());
+  EXPECT_EQ(shared_home_configured(), 0);
+}
 #endif  // _WIN32
 
 }  // namespace

@@ -13,15 +13,15 @@ namespace {
 using testing::EnvGuard;
 using testing::TempDir;
 
-#ifndef _WIN32
-// These drive the file-based stand-ins for the user profile and the
-// registry (DADOZ_PROFILE, DADOZ_REGISTRY, DADOZ_PLATFORM) used off Windows.
-// Every test starts from an empty registry and profile on Windows NT.
+// Every test starts on Windows NT with an empty profile and the registry of
+// tests/data/registry/zantor.reg: imported into the system's registry on
+// Windows, and elsewhere through the file-based stand-ins named by
+// DADOZ_PROFILE, DADOZ_REGISTRY and DADOZ_PLATFORM.
 class ConfigVariable : public ::testing::Test {
  protected:
   void SetUp() override {
     env.set("DADOZ_PLATFORM", "nt");
-    env.set("DADOZ_REGISTRY", (dir.path() / "none.reg").string());
+    env.set("DADOZ_REGISTRY", DADOZ_TEST_DATA "/registry/zantor.reg");
     env.set("DADOZ_PROFILE", (dir.path() / "none.ini").string());
   }
 
@@ -105,13 +105,15 @@ TEST_F(ConfigVariable, NotFoundAndTooLong) {
   EXPECT_EQ(got.result, -1);
   EXPECT_EQ(got.status.code, kLookupNotFound);
 
-  env.set("DZT_LONG", std::string(256, 'x'));
-  got = get("DZT_LONG");
+  // (Under a registry key that does not exist, so that the registry, which
+  // is asked next, leaves the code as it is.)
+  env.set("NOKEY\\DZT_LONG", std::string(256, 'x'));
+  got = get("NOKEY\\DZT_LONG");
   EXPECT_EQ(got.result, -1);
   EXPECT_EQ(got.status.code, kLookupTooLong);
 
-  env.set("DZT_LONG", std::string(255, 'x'));
-  got = get("DZT_LONG");
+  env.set("NOKEY\\DZT_LONG", std::string(255, 'x'));
+  got = get("NOKEY\\DZT_LONG");
   EXPECT_EQ(got.result, 255);
   EXPECT_EQ(got.status.code, 0);
 
@@ -161,42 +163,28 @@ TEST_F(ConfigVariable, RepeatedResolution) {
 }
 
 TEST_F(ConfigVariable, RegistrySource) {
-  env.set("DADOZ_REGISTRY", dir.write("sys.reg",
-                                      "Windows Registry Editor Version 5.00\r\n\r\n"
-                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZANTOR]\r\n"
-                                      "\"DZT_HOME\"=\"C:\\\\ZANTOR\"\r\n"
-                                      "\"DZT_LONG\"=\"" +
-                                          std::string(256, 'x') +
-                                          "\"\r\n"
-                                          "\"DZT_FITS\"=\"" +
-                                          std::string(255, 'y') +
-                                          "\"\r\n"
-                                          "\"DZT_EMPTY\"=\"\"\r\n"
-                                          "\"DZT_RAW\"=hex:41,42\r\n"
-                                          "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZANTOR\\KVRM]\r\n"
-                                          "\"HOME\"=\"D:\\\\KVRM\"\r\n"));
-  env.unset("DZT_HOME");
-  EXPECT_EQ(get("DZT_HOME").value, "C:\\ZANTOR");
-  EXPECT_EQ(get("dzt_home").value, "C:\\ZANTOR");
-  EXPECT_EQ(get("\\DZT_HOME").value, "C:\\ZANTOR");
+  env.unset("DZT_REG_HOME");
+  EXPECT_EQ(get("DZT_REG_HOME").value, "C:\\ZANTOR");
+  EXPECT_EQ(get("dzt_reg_home").value, "C:\\ZANTOR");
+  EXPECT_EQ(get("\\DZT_REG_HOME").value, "C:\\ZANTOR");
   EXPECT_EQ(get("KVRM\\HOME").value, "D:\\KVRM");
   EXPECT_EQ(get("\\kvrm\\home").value, "D:\\KVRM");
-  EXPECT_EQ(get("DZT_RAW").value, "AB");  // no terminating zero to drop
-  EXPECT_EQ(get("DZT_FITS").result, 255);
+  EXPECT_EQ(get("DZT_REG_RAW").value, "AB");  // no terminating zero to drop
+  EXPECT_EQ(get("DZT_REG_FITS").result, 255);
 
-  Got got = get("DZT_LONG");
+  Got got = get("DZT_REG_LONG");
   EXPECT_EQ(got.result, -1);
   EXPECT_EQ(got.status.code, kLookupTooLong);
-  EXPECT_EQ(get("DZT_EMPTY").result, -1);
+  EXPECT_EQ(get("DZT_REG_EMPTY").result, -1);
   EXPECT_EQ(get("NOKEY\\HOME").status.code, kLookupNotFound);
   EXPECT_EQ(get("\\").result, -1);
 
   // The environment comes first.
-  env.set("DZT_HOME", "E:\\ENV");
-  EXPECT_EQ(get("DZT_HOME").value, "E:\\ENV");
+  env.set("DZT_REG_HOME", "E:\\ENV");
+  EXPECT_EQ(get("DZT_REG_HOME").value, "E:\\ENV");
   // An environment value too long: the registry is still asked.
-  env.set("DZT_HOME", std::string(300, 'e'));
-  EXPECT_EQ(get("DZT_HOME").value, "C:\\ZANTOR");
+  env.set("DZT_REG_HOME", std::string(300, 'e'));
+  EXPECT_EQ(get("DZT_REG_HOME").value, "C:\\ZANTOR");
   // A registry value that is missing sets 21000; a key that cannot be
   // opened leaves the environment's code.
   env.set("DZT_NOWHERE", std::string(300, 'e'));
@@ -205,21 +193,21 @@ TEST_F(ConfigVariable, RegistrySource) {
   EXPECT_EQ(get("NOKEY\\V").status.code, kLookupTooLong);
 }
 
+#ifndef _WIN32
+// Win32s, the one system that reads the user profile here, exists only as
+// the stand-in.
 TEST_F(ConfigVariable, UserProfileOnWin32sOnly) {
   env.set("DADOZ_PROFILE", dir.write("profile.ini", "[Zantor]\nDZT_P=from profile\nDZT_E=\nDZT_L=" +
                                                         std::string(256, 'l') + "\n"));
-  env.set("DADOZ_REGISTRY", dir.write("sys.reg",
-                                      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZANTOR]\n"
-                                      "\"DZT_R\"=\"from registry\"\n"));
   env.unset("DZT_P");
-  env.unset("DZT_R");
+  env.unset("DZT_REG_R");
 
   EXPECT_EQ(get("DZT_P").result, -1);  // nt: no profile
-  EXPECT_EQ(get("DZT_R").value, "from registry");
+  EXPECT_EQ(get("DZT_REG_R").value, "from registry");
 
   env.set("DADOZ_PLATFORM", "win32s");
   EXPECT_EQ(get("DZT_P").value, "from profile");
-  EXPECT_EQ(get("DZT_R").result, -1);  // Win32s: no registry
+  EXPECT_EQ(get("DZT_REG_R").result, -1);  // Win32s: no registry
   EXPECT_EQ(get("DZT_E").status.code, kLookupNotFound);
   EXPECT_EQ(get("DZT_L").status.code, kLookupTooLong);  // not cut
   // An environment value too long keeps the profile from being asked.

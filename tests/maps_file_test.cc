@@ -34,7 +34,7 @@ class MapFile : public maps_testing::Library {
  protected:
   void SetUp() override {
     Library::SetUp();
-    unsetenv("DADOZ_PLATFORM");
+    testing::set_environment("DADOZ_PLATFORM", std::nullopt);
     path = dir.file("setup.map");
   }
   void TearDown() override {
@@ -167,7 +167,7 @@ TEST_F(MapFile, FixtureLoadsChangesAndSavesAsExpected) {
 
   ASSERT_EQ(ekdxms(map), 0);
   const std::string expected = read_file(kData + "setup_saved.map");
-  EXPECT_EQ(read_file(path), expected);
+  EXPECT_EQ(read_file(path), maps_testing::with_system_line_ends(expected));
 
   // The saved file loads again and saves to the same bytes, but for the
   // group without components, which was not written.
@@ -182,7 +182,7 @@ TEST_F(MapFile, FixtureLoadsChangesAndSavesAsExpected) {
   ASSERT_EQ(ekdxms(map), 0);
   std::string without_empty = expected;
   without_empty.erase(without_empty.find("\n\n\nextras"), 1);
-  EXPECT_EQ(read_file(path), without_empty);
+  EXPECT_EQ(read_file(path), maps_testing::with_system_line_ends(without_empty));
 }
 
 TEST_F(MapFile, InsertionPlacesAfterTheSubgroupAndMakesGroups) {
@@ -538,13 +538,16 @@ TEST_F(MapFile, ShortLayoutMapsSaveOnlyWhatReadsBack) {
   map = load(6);
   EXPECT_NE(map, nullptr);
   // The running system's code decides for a load with 0.
+#ifndef _WIN32
+  // (Win32s, which has the short layout, is only there as a stand-in.)
   EXPECT_EQ(ekdxmr(map), 0);
-  setenv("DADOZ_PLATFORM", "win32s", 1);
+  testing::set_environment("DADOZ_PLATFORM", "win32s");
   map = load_text(short_map, 0);
   ASSERT_NE(map, nullptr);
   insert("G", "s");
   EXPECT_EQ(ekdxms(map), DADOZ_UNWRITABLE_VALUE);
-  unsetenv("DADOZ_PLATFORM");
+  testing::set_environment("DADOZ_PLATFORM", std::nullopt);
+#endif
   // Code 21 reads two dropped strings and is refused likewise.
   EXPECT_EQ(ekdxmr(map), 0);
   map = load_text("G \"s\" \"a\" \"b\" 1 true true true 1 1 \"x\" \"y\"\n", 21);
@@ -579,6 +582,7 @@ TEST_F(MapFile, FailedSaveLeavesTheOldFileWhole) {
   }
 }
 
+#ifndef _WIN32  // Windows files have attributes instead, kept likewise
 TEST_F(MapFile, SaveKeepsPermissionBits) {
   std::filesystem::copy_file(kData + "setup.map", path);
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -590,6 +594,7 @@ TEST_F(MapFile, SaveKeepsPermissionBits) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 // Memory running out at any allocation of a load, an insertion or a save
 // gives a clean failure: nothing leaks, nothing breaks, the map stays whole.

@@ -13,6 +13,7 @@
 #include "maps/volume_map.h"
 #include "maps_test_files.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 #include "runtime/runtime.h"
 #include "syntax/token_stream.h"
 
@@ -99,19 +100,22 @@ TEST_F(MapRecords, PlatformCodes) {
   for (const auto &c : cases) {
     EXPECT_EQ(platform_code_for_name(c.name), c.code) << (c.name ? c.name : "(null)");
   }
+#ifdef _WIN32
+  // The running system decides: Windows NT or Windows 95 (as the Wine
+  // prefix of the run reports).
+  EXPECT_EQ(default_platform_code(), platform_identifier() == 1 ? 615 : 912);
+#else
   const struct {
     const char *env;
     std::int32_t code;
   } systems[] = {{"nt", 912}, {"WIN95", 615}, {"win32s", 6}, {nullptr, 912}};
   for (const auto &s : systems) {
-    if (s.env != nullptr) {
-      setenv("DADOZ_PLATFORM", s.env, 1);
-    } else {
-      unsetenv("DADOZ_PLATFORM");
-    }
+    testing::set_environment("DADOZ_PLATFORM",
+                             s.env ? std::optional<std::string>(s.env) : std::nullopt);
     EXPECT_EQ(default_platform_code(), s.code) << (s.env ? s.env : "(unset)");
   }
-  unsetenv("DADOZ_PLATFORM");
+  testing::set_environment("DADOZ_PLATFORM", std::nullopt);
+#endif
   for (std::int32_t code : {912, 615, 176}) EXPECT_TRUE(platform_code_is_full(code));
   for (std::int32_t code : {0, 6, 21, 913}) EXPECT_FALSE(platform_code_is_full(code));
 }
@@ -167,7 +171,7 @@ TEST_F(MapRecords, ReadsEveryLayoutAndRefusesWhatDoesNotFit) {
     // Each case gets fresh tables.
     TearDown();
     SetUp();
-    unsetenv("DADOZ_PLATFORM");
+    testing::set_environment("DADOZ_PLATFORM", std::nullopt);
     EXPECT_EQ(read(c.text, c.code), c.status);
     if (c.status == kMapReadOk) {
       ASSERT_NE(groups, nullptr);

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "dadoz.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
 
 namespace dadoz::maps_testing {
 
@@ -21,26 +23,7 @@ class Library : public ::testing::Test {
   void TearDown() override { ekdxds(); }
 };
 
-// A temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dadoz-maps-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  // The native path of a file in the directory.
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testing::TempDir;
 
 // A native path in the library's Windows form ("/" becomes "\").
 inline std::string windows_form(std::string native) {
@@ -48,6 +31,21 @@ inline std::string windows_form(std::string native) {
     if (c == '/') c = '\\';
   }
   return native;
+}
+
+// The expected contents of a file the library wrote: its line ends are the
+// system's.
+inline std::string with_system_line_ends(const std::string &text) {
+#ifdef _WIN32
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+#else
+  return text;
+#endif
 }
 
 inline void write_file(const std::string &path, const std::string &contents) {

@@ -19,7 +19,8 @@ using testing::compile_source;
 using testing::numbered_source;
 using testing::write_bytes;
 
-constexpr char kMissing2644[] = "Message 2644 not found;  product=VEZIDIZ; facility=ekn\n";
+[[maybe_unused]] constexpr char kMissing2644[] =
+    "Message 2644 not found;  product=VEZIDIZ; facility=ekn\n";
 
 LanguageSettings settings_of(const char *text) {
   LanguageSettings settings{};
@@ -323,6 +324,10 @@ TEST_F(MessageFileTest, ReadFailureDuringALookup) {
   reader.attach(1 * kMessageSlotSize + kMessageBufferControl);
   ASSERT_EQ(reader.file.state, kMessageFileOpen);
   EXPECT_EQ(reader.text(1), "text 1");
+#ifdef _WIN32
+  // The reader holds the file shared for reading only, so nobody can cut it.
+  GTEST_SKIP() << "the open message file cannot be cut on Windows";
+#endif
   fs::resize_file(msb(), 4 * msb::kBlockSize);
   EXPECT_EQ(reader.text(1), "text 1");  // in the buffer
   reader.text(4);

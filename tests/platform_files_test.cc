@@ -11,6 +11,9 @@
 #include <unistd.h>
 #endif
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -403,6 +406,43 @@ TEST_F(Files, AtomicSaveReplacesAndKeepsMode) {
   EXPECT_EQ(slurp(path("new.map")), "");
 }
 
+#endif
+
+#ifdef _WIN32
+// Replacement on Windows: MoveFileExA on Windows NT, and on Windows 95 (the
+// second run of this program) the renames that stand in for it. Either way
+// the file is replaced whole, keeps its hidden attribute, and nothing is
+// left beside it.
+TEST_F(Files, AtomicSaveReplacesAndKeepsAttributes) {
+  const std::string p = path("prod.prd");
+  spit(p, "old contents\n");
+  ASSERT_TRUE(SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    AtomicFile out;
+    ASSERT_EQ(out.open(win(p).c_str()), 0);
+    const std::string big(200000, static_cast<char>('x' + round));
+    ASSERT_EQ(out.write(big.data(), big.size()), 0);
+    FileFingerprint fp;
+    ASSERT_EQ(out.commit(&fp), 0);
+    EXPECT_EQ(slurp(p), big);
+    EXPECT_NE(GetFileAttributesA(p.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"prod.prd"});
+    EXPECT_TRUE(file_unchanged(p.c_str(), fp));
+  }
+  // A new file is made by the same path.
+  AtomicFile fresh;
+  ASSERT_EQ(fresh.open(win(path("new.map")).c_str()), 0);
+  ASSERT_EQ(fresh.put('n'), 0);
+  ASSERT_EQ(fresh.commit(), 0);
+  EXPECT_EQ(slurp(path("new.map")), "n");
+  // A read-only target is refused and stays as it was.
+  ASSERT_TRUE(SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_READONLY));
+  AtomicFile refused;
+  EXPECT_EQ(refused.open(win(p).c_str()), kFileAccessDenied);
+  EXPECT_EQ(slurp(p), std::string(200000, 'y'));
+  SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
 #endif
 
 TEST_F(Files, AtomicSaveAbortAndDestructorLeaveOldFile) {

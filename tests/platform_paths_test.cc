@@ -131,6 +131,17 @@ TEST(PlatformNames, AcceptedNames) {
   EXPECT_EQ(platform_name_accepted(nullptr), 0);
 }
 
+#ifdef DADOZ_WIN32
+// The version call: Windows NT, or Windows 95 where the test run's Wine
+// prefix was made to report it (DADOZ_WINE_VERSION=win95).
+TEST(PlatformVersion, IdentifierAndNameFromTheSystem) {
+  const char *version = std::getenv("DADOZ_WINE_VERSION");
+  const bool win95 = version != nullptr && std::string(version) == "win95";
+  EXPECT_EQ(platform_identifier(), win95 ? 1 : 2);
+  EXPECT_STREQ(platform_name(), win95 ? "win95" : "nt");
+}
+#endif
+
 #ifndef DADOZ_WIN32
 class PlatformVariable : public ::testing::Test {
  protected:

@@ -507,6 +507,7 @@ TEST_F(ProductFileTest, AFailedSaveLeavesTheOldFileWhole) {
   }
 }
 
+#ifndef _WIN32  // Windows files have attributes instead, kept likewise
 TEST_F(ProductFileTest, SaveKeepsThePermissionBits) {
   const fs::path path = fixture("small.prd");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -518,6 +519,7 @@ TEST_F(ProductFileTest, SaveKeepsThePermissionBits) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ekdxpr(handle);
 }
+#endif
 
 // --- Getters, setters, insert, delete ---------------------------------------
 

@@ -25,6 +25,11 @@ using testing::write_file;
 
 // Open descriptors of this process (-1 where that cannot be counted).
 int open_descriptors() {
+#ifdef _WIN32
+  // Under Wine /proc/self/fd lists the emulator's own descriptors, which
+  // come and go; the open flags of the input are checked instead.
+  return -1;
+#endif
   DIR *dir = opendir("/proc/self/fd");
   if (dir == nullptr) return -1;
   int n = 0;

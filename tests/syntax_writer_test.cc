@@ -161,7 +161,7 @@ TEST_F(WriterTest, NoOutputFileOrContext) {
 }
 
 // Names of the directory's entries other than `keep`.
-std::vector<std::string> others(const std::string &dir, const std::string &keep) {
+std::vector<std::string> others(const std::filesystem::path &dir, const std::string &keep) {
   std::vector<std::string> names;
   for (const auto &entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());

@@ -11,4 +11,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh)
+# Programs run at build time (the message compiler) and by CTest share the
+# build's own Wine prefix; a 32-bit build gets a 32-bit prefix.
+if(MINGW_ARCH STREQUAL "i686")
+  set(DADOZ_WINE_ARCH win32)
+else()
+  set(DADOZ_WINE_ARCH win64)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh --prefix
+                                  ${CMAKE_BINARY_DIR}/wine-prefix --arch ${DADOZ_WINE_ARCH})

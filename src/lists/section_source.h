@@ -32,7 +32,7 @@ class SectionSource {
   Text value(const char *section, const char *key) const { return value(Text(section), key); }
 
  private:
-  const char *file_name_;
+  [[maybe_unused]] const char *file_name_;  // read again on Windows
 #if !defined(_WIN32)
   std::shared_ptr<const Profile> profile_;
   NocaseIndex<const Profile::Section *> sections_;  // the first section of each name

@@ -80,7 +80,11 @@ std::string_view without_trailing_spaces(const char *text) {
 Profile Profile::parse(std::string_view text) {
   Profile profile;
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  Section *current = nullptr;
+  // Lines before the first section belong to a section without a name,
+  // which is never listed and which "[]" does not reach either.
+  profile.sections_.push_back(Section{});
+  profile.first_.emplace("", 0);
+  Section *current = &profile.sections_.front();
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find_first_of("\r\n", pos);
@@ -92,7 +96,9 @@ Profile Profile::parse(std::string_view text) {
     std::size_t nul = line.find('\0');
     if (nul != std::string_view::npos) line = line.substr(0, nul);
     line = trim(line);
-    if (line.empty() || line.front() == ';') continue;
+    // A ";" line is read like any other: a key whose name starts with ";",
+    // which can be asked for but is never listed.
+    if (line.empty()) continue;
     if (line.front() == '[') {
       std::size_t close = line.rfind(']');
       if (close != std::string_view::npos) {
@@ -102,7 +108,6 @@ Profile Profile::parse(std::string_view text) {
         continue;
       }
     }
-    if (current == nullptr) continue;
     std::size_t eq = line.find('=');
     Entry entry;
     if (eq == std::string_view::npos) {
@@ -111,7 +116,10 @@ Profile Profile::parse(std::string_view text) {
       entry.key = std::string(trim(line.substr(0, eq)));
       entry.value = std::string(trim(line.substr(eq + 1)));
     }
-    if (entry.key.empty()) continue;
+    // A key without a name ("=value") is a key like others, but one right
+    // after another such key is dropped.
+    if (entry.key.empty() && !current->entries.empty() && current->entries.back().key.empty())
+      continue;
     current->first.emplace(lower(entry.key), current->entries.size());
     current->entries.push_back(std::move(entry));
   }
@@ -138,13 +146,17 @@ std::vector<std::string> Profile::keys(std::string_view section) const {
   const Section *s = find(section);
   if (s == nullptr) return names;
   for (const Entry &e : s->entries)
-    if (e.value) names.push_back(e.key);
+    if (e.value && (e.key.empty() || e.key.front() != ';')) names.push_back(e.key);
+  // A list that starts with a key without a name reads as an empty list
+  // (it starts with the two zeros that end a list).
+  if (!names.empty() && names.front().empty()) names.clear();
   return names;
 }
 
 std::vector<std::string> Profile::sections() const {
   std::vector<std::string> names;
-  for (const Section &s : sections_) names.push_back(s.name);
+  for (const Section &s : sections_)
+    if (!s.name.empty()) names.push_back(s.name);
   return names;
 }
 

@@ -1,22 +1,30 @@
 // Section-and-key ("profile" or initialisation) files.
 //
-// A profile file is a text of lines. A line whose first non-blank character is
-// "[" and which holds a "]" opens the section named by the text between the
-// "[" and the last "]", blanks around it dropped; the rest of the line is
-// ignored. A line whose first non-blank character is ";" is a comment. Any
-// other line belongs to the section opened last: up to its first "=" it is a
-// key name, after it the value, both with the blanks around them dropped; a
-// line without "=" is a key name without a value. Sections and keys are
-// matched without regard to ASCII letter case; when a section or a key occurs
-// twice, the first occurrence is the one read.
+// A profile file is a text of lines, read as the Windows call reads them. A
+// line whose first non-blank character is "[" and which holds a "]" opens the
+// section named by the text between the "[" and the last "]", blanks around
+// it dropped; the rest of the line is ignored. Any other line that is not
+// blank belongs to the section opened last: up to its first "=" it is a key
+// name, after it the value, both with the blanks around them dropped; a line
+// without "=" is a key name without a value. Sections and keys are matched
+// without regard to ASCII letter case; when a section or a key occurs twice,
+// the first occurrence is the one read.
 //
-// Documented answers for unusual input:
+// Documented answers for unusual input (each as the Windows call gives it):
 // - lines end at LF, CR LF or a lone CR; a UTF-8 byte-order mark is skipped;
+// - a ";" line is no comment to the reader: it is a key whose name starts
+//   with ";" ("; a=b" is the key "; a"), found when asked for by that name
+//   but never listed among the section's keys;
 // - "#" is an ordinary character (a "#x=1" line is the key "#x");
-// - a NUL byte ends its line's text: the rest of that line is ignored;
+// - lines before the first section belong to a section without a name: the
+//   section "" reaches them, the list of sections leaves it out, and a later
+//   "[]" line opens a section that is never reached;
+// - "=value" is a key without a name, read by the key ""; one directly after
+//   another such key is dropped; a list of keys shows it as an empty name,
+//   and a list that starts with it reads as empty;
+// - a NUL byte ends its line's text: the rest of that line is ignored (the
+//   Windows call may take a file holding NUL bytes for UTF-16 text);
 // - a "[name" line without "]" is an ordinary key line of the current section;
-// - lines before the first section belong to no section and are never read;
-// - an empty line, or a line of only "=" and blanks, is no key;
 // - a key without a value (no "=") reads as missing (the default) and is
 //   not listed among the section's keys;
 // - lines may be of any length;
@@ -50,7 +58,8 @@ namespace dadoz {
 //   with one more zero at the end, in file order with repeated names (the
 //   default when the section has no keys);
 // - `section` null: the names of the file's sections in the same form.
-// A list that does not fit is cut, ends in two zeros and gives size - 2.
+// A list that does not fit is cut, ends in two zeros and gives size - 2 (the
+// documented form; Wine's call leaves the second zero out).
 // A size of 0 gives 0 and writes nothing. Never throws; when memory runs out
 // the file reads as empty.
 std::uint32_t profile_string(const char *section, const char *key, const char *default_value,
@@ -97,8 +106,9 @@ class Profile {
 // gives an empty profile. May throw std::bad_alloc.
 std::shared_ptr<const Profile> profile_load(const char *file);
 
-// Whole values, never cut, for the library's own readers. May throw
-// std::bad_alloc.
+// Whole values, never cut, for the library's own readers; a null section or
+// key reads as missing, and the lists leave out keys without a name. May
+// throw std::bad_alloc.
 std::optional<std::string> profile_value(const char *file, const char *section, const char *key);
 std::vector<std::string> profile_keys(const char *file, const char *section);
 std::vector<std::string> profile_sections(const char *file);

@@ -259,7 +259,11 @@ RegistryTree RegistryTree::parse(std::string_view text) {
       if (rest.empty() || rest.front() != ':') continue;
       if (!hex_bytes(rest.substr(1), data)) continue;
       value.type = type;
-      value.data = (version5 && (type == 1 || type == 2 || type == 7)) ? narrow_utf16(data) : data;
+      const bool text = type == 1 || type == 2 || type == 7;
+      value.data = (version5 && text) ? narrow_utf16(data) : data;
+      // The single-byte registry call ends text it gives with a zero, also
+      // when the stored bytes have none.
+      if (text && !value.data.empty() && value.data.back() != '\0') value.data += '\0';
     } else {
       continue;
     }

@@ -14,8 +14,9 @@
 //   hex(N):bytes (type N, N in hex), or "-" (removes the value); bytes are
 //   comma-separated hex pairs and may go on over lines that end in "\"; in
 //   a version 5 file the bytes of types 1, 2 and 7 are UTF-16LE text and are
-//   read back as single-byte text; a value line of any other form is
-//   skipped;
+//   read back as single-byte text; text (types 1, 2 and 7) that is not
+//   empty and does not end in a zero byte gets one, as the single-byte registry call gives it;
+//   a value line of any other form is skipped;
 // - lines starting with ";" are comments; lines end at LF, CR LF or CR;
 // - names of keys and values are matched without regard to ASCII letter
 //   case; a value set twice keeps the later setting, as an import does.

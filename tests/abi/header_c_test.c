@@ -88,7 +88,9 @@ int main(void) {
     ekdx_release *releases;
     ekdx_overlay *overlays;
     CHECK(write_text_file("abi_c.lst", "[General]\nFORMAT_VERSION=1.0.0.0.0\nRELEASE=R1\n"));
-    releases = ekdxll("abi_c.lst", &err);
+    /* With a directory: Windows looks for a bare profile file name in its
+       own directory. */
+    releases = ekdxll(".\\abi_c.lst", &err);
     CHECK(releases != NULL);
     if (releases != NULL) {
       CHECK(ekdxlgl(releases, &names, &count) == DADOZ_OK && count == 1);
@@ -96,7 +98,7 @@ int main(void) {
       CHECK(ekdxlr(releases) == DADOZ_OK);
     }
     CHECK(write_text_file("abi_c.ovl", "[Overlays]\nNames=\n"));
-    overlays = ekdxol("abi_c.ovl", &err);
+    overlays = ekdxol(".\\abi_c.ovl", &err);
     CHECK(overlays != NULL);
     if (overlays != NULL) {
       CHECK(ekdxogl(overlays, &names, &count) == DADOZ_OK && count == 0);

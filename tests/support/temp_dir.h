@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -19,28 +20,37 @@ class TempDir {
       std::filesystem::path candidate = base / (prefix + std::to_string(random()));
       std::error_code error;
       if (std::filesystem::create_directory(candidate, error)) {
-        path_ = candidate.string();
+        path_ = candidate;
         return;
       }
     }
   }
   ~TempDir() {
+    if (path_.empty()) return;
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    // A test may have taken the rights away; give them back so all goes.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
   TempDir(const TempDir &) = delete;
   TempDir &operator=(const TempDir &) = delete;
 
-  // The directory in the system's own form; empty when none could be made.
-  const std::string &path() const { return path_; }
+  // The directory; empty when none could be made.
+  const std::filesystem::path &path() const { return path_; }
 
   // A file in the directory, in the system's own form.
-  std::string file(const std::string &name) const {
-    return (std::filesystem::path(path_) / name).string();
+  std::string file(const std::string &name) const { return (path_ / name).string(); }
+
+  // Writes `text` byte for byte to `name` in the directory; gives its path.
+  std::string write(const std::string &name, const std::string &text) const {
+    const std::filesystem::path p = path_ / name;
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return p.string();
   }
 
  private:
-  std::string path_;
+  std::filesystem::path path_;
 };
 
 }  // namespace dadoz::testing

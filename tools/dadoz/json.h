@@ -11,14 +11,24 @@
 
 namespace dadoz_cli {
 
+struct JsonMember;
+
 struct Json {
   enum class Type { null, boolean, number, string, array, object };
   Type type = Type::null;
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<Json> items;                            // array
-  std::vector<std::pair<std::string, Json>> members;  // object, in order
+  std::vector<Json> items;          // array
+  std::vector<JsonMember> members;  // object, in order
+
+  // Defined below, where a member is a complete type.
+  Json();
+  ~Json();
+  Json(const Json &);
+  Json(Json &&) noexcept;
+  Json &operator=(const Json &);
+  Json &operator=(Json &&) noexcept;
 
   static Json null_value() { return Json(); }
   static Json of(bool b) {
@@ -51,14 +61,30 @@ struct Json {
     return j;
   }
 
-  Json &add(const std::string &key, Json value) {
-    members.emplace_back(key, std::move(value));
-    return members.back().second;
-  }
+  Json &add(const std::string &key, Json value);
   void push(Json value) { items.push_back(std::move(value)); }
   // The member of that key, or null.
   const Json *get(const std::string &key) const;
 };
+
+// One member of an object: its key and its value.
+struct JsonMember {
+  JsonMember(std::string key, Json value) : first(std::move(key)), second(std::move(value)) {}
+  std::string first;
+  Json second;
+};
+
+inline Json::Json() = default;
+inline Json::~Json() = default;
+inline Json::Json(const Json &) = default;
+inline Json::Json(Json &&) noexcept = default;
+inline Json &Json::operator=(const Json &) = default;
+inline Json &Json::operator=(Json &&) noexcept = default;
+
+inline Json &Json::add(const std::string &key, Json value) {
+  members.emplace_back(key, std::move(value));
+  return members.back().second;
+}
 
 // Parses a whole document. False with a message naming the line on error.
 bool json_parse(const std::string &text, Json *out, std::string *error);

@@ -80,11 +80,17 @@ std::uint32_t profile_string(const char *section, const char *key, const char *d
 }
 
 std::optional<std::string> profile_value(const char *file, const char *section, const char *key) {
-  return profile_load(file)->value(section == nullptr ? "" : section, key == nullptr ? "" : key);
+  if (section == nullptr || key == nullptr) return std::nullopt;
+  return profile_load(file)->value(section, key);
 }
 
+// Like the Windows backend, which splits the call's list: keys without a
+// name are left out.
 std::vector<std::string> profile_keys(const char *file, const char *section) {
-  return profile_load(file)->keys(section == nullptr ? "" : section);
+  if (section == nullptr) return {};
+  std::vector<std::string> names = profile_load(file)->keys(section);
+  std::erase_if(names, [](const std::string &name) { return name.empty(); });
+  return names;
 }
 
 std::vector<std::string> profile_sections(const char *file) {
@@ -121,8 +127,8 @@ std::uint32_t user_profile_string(const char *section, const char *key, const ch
 }
 
 std::optional<std::string> user_profile_value(const char *section, const char *key) {
-  return load_native(user_profile_path())
-      ->value(section == nullptr ? "" : section, key == nullptr ? "" : key);
+  if (section == nullptr || key == nullptr) return std::nullopt;
+  return load_native(user_profile_path())->value(section, key);
 }
 
 }  // namespace dadoz

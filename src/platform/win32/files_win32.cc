@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/native_path.h"
 #include "platform/os_file.h"
+#include "platform/system.h"
 
 namespace dadoz {
 namespace os_file {
@@ -33,6 +34,53 @@ void split_filetime(const FILETIME &ft, std::int64_t *sec, std::int64_t *nsec) n
   }
   *sec = s;
   *nsec = r * 100;
+}
+
+// Windows 95 refuses FILE_SHARE_DELETE as an invalid parameter; only
+// Windows NT knows it.
+DWORD share_all() noexcept {
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (platform_identifier() == kPlatformNt) share |= FILE_SHARE_DELETE;
+  return share;
+}
+
+using MoveFileExFunction = BOOL(WINAPI *)(LPCSTR, LPCSTR, DWORD);
+
+// MoveFileExA where the system has it: Windows NT. Windows 95's kernel
+// exports only a stub that fails, and Win32s has none, so it is looked up
+// at run time and not asked for on those systems.
+MoveFileExFunction move_file_ex() noexcept {
+  if (platform_identifier() != kPlatformNt) return nullptr;
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  if (kernel == nullptr) return nullptr;
+  return reinterpret_cast<MoveFileExFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "MoveFileExA")));
+}
+
+// Replacement with plain renames, for systems without MoveFileExA, which
+// cannot rename over an existing file: the old file is renamed aside,
+// the new one takes its name, and only then is the old one deleted. If the
+// second rename fails the old file gets its name back. At every moment the
+// complete old contents exist under the target's name or the aside name, and
+// the complete (already flushed) new contents under the temporary's name or
+// the target's; the only window without a file under the target's name is
+// between the two renames, and a crash there leaves both files beside it.
+BOOL replace_by_renames(const std::string &temp, const std::string &target) noexcept {
+  if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+    return MoveFileA(temp.c_str(), target.c_str());
+  }
+  // The temporary's name is new and exclusive, so is this one beside it.
+  const std::string aside = temp + ".old";
+  if (!MoveFileA(target.c_str(), aside.c_str())) return FALSE;
+  if (!MoveFileA(temp.c_str(), target.c_str())) {
+    const DWORD error = GetLastError();
+    MoveFileA(aside.c_str(), target.c_str());
+    SetLastError(error);
+    return FALSE;
+  }
+  DeleteFileA(aside.c_str());
+  return TRUE;
 }
 
 }  // namespace
@@ -66,9 +114,8 @@ std::int32_t map_error(int error, std::int32_t missing_code) noexcept {
 std::int32_t open_read(const std::string &native, std::intptr_t *handle) noexcept {
   *handle = kNoHandle;
   if (native.empty()) return kFileIoError;
-  HANDLE h = CreateFileA(native.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE h = CreateFileA(native.c_str(), GENERIC_READ, share_all(), nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return map_error(static_cast<int>(GetLastError()), kFileIoError);
   *handle = to_handle(h);
   return 0;
@@ -110,8 +157,8 @@ std::int32_t stat_handle(std::intptr_t handle, FileFingerprint *out) noexcept {
 }
 
 std::int32_t stat_path(const std::string &native, FileFingerprint *out) noexcept {
-  HANDLE h = CreateFileA(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileA(native.c_str(), 0, share_all(), nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return map_error(static_cast<int>(GetLastError()), kFileIoError);
   std::int32_t rc = stat_handle(to_handle(h), out);
   CloseHandle(h);
@@ -210,8 +257,16 @@ std::int32_t close_written(std::intptr_t handle, int *error) noexcept {
 }
 
 std::int32_t replace(const std::string &temp, const std::string &target, int *error) noexcept {
-  if (!MoveFileExA(temp.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  static const MoveFileExFunction move = move_file_ex();
+  BOOL moved = FALSE;
+  if (move != nullptr) {
+    moved = move(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
+      moved = replace_by_renames(temp, target);
+  } else {
+    moved = replace_by_renames(temp, target);
+  }
+  if (!moved) {
     *error = static_cast<int>(GetLastError());
     return kFileIoError;
   }
@@ -240,20 +295,19 @@ std::int32_t file_size(const char *path, std::uint64_t *size) noexcept {
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     return os_file::map_error(static_cast<int>(GetLastError()), kFileIoError);
-  LARGE_INTEGER li;
+  // GetFileSize (GetFileSizeEx is not on Windows 95): all bits of the low
+  // word set is a failure only when the system reports an error.
   std::int32_t rc = 0;
-  SetLastError(0);
-  if (!GetFileSizeEx(h, &li)) {
-    DWORD e = GetLastError();
-    if (e == ERROR_ACCESS_DENIED)
-      rc = kFileAccessDenied;
-    else if (e != 0)
-      rc = kFileIoError;
-    else if (size)
-      *size = ~std::uint64_t{0};
-  } else if (size) {
-    *size = static_cast<std::uint64_t>(li.QuadPart);
-  }
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(h, &high);
+  const DWORD e = low == INVALID_FILE_SIZE ? GetLastError() : NO_ERROR;
+  if (e == ERROR_ACCESS_DENIED)
+    rc = kFileAccessDenied;
+  else if (e != NO_ERROR)
+    rc = kFileIoError;
+  else if (size)
+    *size = (static_cast<std::uint64_t>(high) << 32) | low;
   CloseHandle(h);
   return rc;
 }
