@@ -1,48 +1,19 @@
 // Fuzzes the overlay-file reader and writer: any input loads without harm,
 // and whatever a save writes loads back to the same overlays and saves again
 // to the same text.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dadoz.h"
+#include "fuzz_support.h"
 
 namespace {
 
 std::string scratch_file() {
-  static const std::string name =
-      (std::filesystem::temp_directory_path() / ("dadoz-overlay-fuzz-" + std::to_string(getpid())))
-          .string();
+  static const std::string name = fuzz::scratch_path("dadoz-overlay-fuzz-").string();
   return name;
-}
-
-void put(const std::string &file, const uint8_t *data, size_t size) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-}
-
-std::string get(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string take(char *text) {
-  std::string copy = text == nullptr ? "<null>" : text;
-  ekdxfm(text);
-  return copy;
-}
-
-std::vector<std::string> take(char **array, uint16_t count) {
-  std::vector<std::string> out;
-  for (uint16_t i = 0; i < count; ++i) out.push_back(take(array[i]));
-  ekdxfm(array);
-  return out;
 }
 
 std::vector<std::string> snapshot(ekdx_overlay *h) {
@@ -50,15 +21,15 @@ std::vector<std::string> snapshot(ekdx_overlay *h) {
   char **array = nullptr;
   uint16_t count = 0;
   ekdxogl(h, &array, &count);
-  for (const std::string &name : take(array, count)) {
+  for (const std::string &name : fuzz::take(array, count)) {
     char *text = nullptr;
     out.push_back("overlay " + name);
     ekdxogd(h, name.c_str(), &text);
-    out.push_back(take(text));
+    out.push_back(fuzz::take(text));
     char **products = nullptr;
     uint16_t n = 0;
     ekdxogm(h, name.c_str(), &products, &n);
-    for (const std::string &p : take(products, n)) out.push_back("product " + p);
+    for (const std::string &p : fuzz::take(products, n)) out.push_back("product " + p);
   }
   return out;
 }
@@ -69,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool ready = ekdxin() == 0 || true;
   (void)ready;
   const std::string file = scratch_file();
-  put(file, data, size);
+  fuzz::put(file, data, size);
   char *err = nullptr;
   ekdx_overlay *h = ekdxol(file.c_str(), &err);
   ekdxfm(err);
@@ -78,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int32_t code = ekdxos(h, 1);
   ekdxor(h);
   if (code != 0) return 0;  // refused: the file holds what it held
-  const std::string written = get(file);
+  const std::string written = fuzz::get(file);
   h = ekdxol(file.c_str(), &err);
   ekdxfm(err);
   if (h == nullptr) std::abort();  // a saved file always loads
   if (snapshot(h) != before) std::abort();
-  if (ekdxos(h, 1) != 0 || get(file) != written) std::abort();
+  if (ekdxos(h, 1) != 0 || fuzz::get(file) != written) std::abort();
   ekdxor(h);
   return 0;
 }

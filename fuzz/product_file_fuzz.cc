@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dadoz.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -24,29 +24,14 @@ std::vector<std::string> names_of(ekdx_product *handle) {
   uint16_t count = 0;
   char *err = nullptr;
   std::vector<std::string> result;
-  if (ekdxpln(handle, &names, &count, &err) == 0) {
-    for (uint16_t i = 0; i < count; ++i) {
-      result.push_back(names[i]);
-      ekdxfm(names[i]);
-    }
-  }
-  ekdxfm(names);
+  if (ekdxpln(handle, &names, &count, &err) == 0) result = fuzz::take(names, count);
   ekdxfm(err);
   return result;
 }
 
 std::vector<std::string> fields_of(ekdx_product *handle, const std::vector<std::string> &names) {
   std::vector<std::string> fields;
-  for (const std::string &name : names) {
-    for (GetterFn getter : kGetters) {
-      char *out = nullptr;
-      char *err = nullptr;
-      const int32_t code = getter(handle, name.c_str(), &out, &err);
-      fields.push_back(std::to_string(code) + ":" + (out == nullptr ? "<null>" : out));
-      ekdxfm(out);
-      ekdxfm(err);
-    }
-  }
+  for (const std::string &name : names) fuzz::getter_fields(handle, name, kGetters, fields);
   return fields;
 }
 
@@ -55,14 +40,9 @@ std::vector<std::string> fields_of(ekdx_product *handle, const std::vector<std::
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool set_up = ekdxin() == 0;
   if (!set_up) return 0;
-  static const fs::path path =
-      fs::temp_directory_path() / ("dadoz_product_fuzz_" + std::to_string(std::rand()) + ".prd");
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-  }
-  std::string windows = path.string();
-  for (char &c : windows) c = c == '/' ? '\\' : c;
+  static const fs::path path = fuzz::scratch_path("dadoz_product_fuzz_", ".prd");
+  fuzz::put(path.string(), data, size);
+  const std::string windows = fuzz::windows_form(path.string());
 
   char *err = nullptr;
   ekdx_product *handle = ekdxpl(windows.c_str(), &err);

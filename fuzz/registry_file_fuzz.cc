@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dadoz.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -19,22 +19,12 @@ using GetterFn = int32_t (*)(ekdx_registry *, const char *, char **, char **);
 const GetterFn kGetters[] = {ekdxrgi, ekdxrgp, ekdxrgv, ekdxrgb, ekdxrgf,
                              ekdxrgs, ekdxrgc, ekdxrgm, ekdxrgst};
 
-std::vector<std::string> take_all(char **names, uint16_t count) {
-  std::vector<std::string> result;
-  for (uint16_t i = 0; i < count; ++i) {
-    result.push_back(names[i]);
-    ekdxfm(names[i]);
-  }
-  ekdxfm(names);
-  return result;
-}
-
 std::vector<std::string> names_of(ekdx_registry *handle) {
   char **names = nullptr;
   uint16_t count = 0;
   char *err = nullptr;
   std::vector<std::string> result;
-  if (ekdxrln(handle, &names, &count, &err) == 0) result = take_all(names, count);
+  if (ekdxrln(handle, &names, &count, &err) == 0) result = fuzz::take(names, count);
   ekdxfm(err);
   return result;
 }
@@ -42,21 +32,14 @@ std::vector<std::string> names_of(ekdx_registry *handle) {
 std::vector<std::string> fields_of(ekdx_registry *handle, const std::vector<std::string> &names) {
   std::vector<std::string> fields;
   for (const std::string &name : names) {
-    for (GetterFn getter : kGetters) {
-      char *out = nullptr;
-      char *err = nullptr;
-      const int32_t code = getter(handle, name.c_str(), &out, &err);
-      fields.push_back(std::to_string(code) + ":" + (out == nullptr ? "<null>" : out));
-      ekdxfm(out);
-      ekdxfm(err);
-    }
+    fuzz::getter_fields(handle, name, kGetters, fields);
     char **refs = nullptr;
     uint16_t count = 0;
     char *err = nullptr;
     const int32_t code = ekdxrgr(handle, name.c_str(), &count, &refs, &err);
     ekdxfm(err);
     fields.push_back("refs:" + std::to_string(code));
-    for (const std::string &ref : take_all(refs, count)) fields.push_back(ref);
+    for (const std::string &ref : fuzz::take(refs, count)) fields.push_back(ref);
   }
   return fields;
 }
@@ -66,15 +49,10 @@ std::vector<std::string> fields_of(ekdx_registry *handle, const std::vector<std:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool set_up = ekdxin() == 0;
   if (!set_up) return 0;
-  static const fs::path dir =
-      fs::temp_directory_path() / ("dadoz_registry_fuzz_" + std::to_string(std::rand()));
+  static const fs::path dir = fuzz::scratch_path("dadoz_registry_fuzz_");
   fs::create_directories(dir / "VEZIDIZ");
-  {
-    std::ofstream out(dir / "VEZIDIZ" / "FUZZ.RGS", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-  }
-  std::string windows = dir.string();
-  for (char &c : windows) c = c == '/' ? '\\' : c;
+  fuzz::put((dir / "VEZIDIZ" / "FUZZ.RGS").string(), data, size);
+  const std::string windows = fuzz::windows_form(dir.string());
 
   char *err = nullptr;
   ekdx_registry *handle = ekdxrl(windows.c_str(), "FUZZ", nullptr, &err);

@@ -12,6 +12,7 @@
 
 #include "dadoz.h"
 #include "support/env_guard.h"
+#include "support/library_files.h"
 #include "support/temp_dir.h"
 
 namespace dadoz::maps_testing {
@@ -33,30 +34,9 @@ inline std::string windows_form(std::string native) {
   return native;
 }
 
-// The expected contents of a file the library wrote: its line ends are the
-// system's.
-inline std::string with_system_line_ends(const std::string &text) {
-#ifdef _WIN32
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
-#else
-  return text;
-#endif
-}
-
-inline void write_file(const std::string &path, const std::string &contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << contents;
-}
-
-inline std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::read_file;
+using testing::with_system_line_ends;
+using testing::write_file;
 
 // Takes a text handed out by the library and frees it.
 inline std::string take_text(char *text) {

@@ -445,6 +445,31 @@ TEST_F(Files, AtomicSaveReplacesAndKeepsAttributes) {
 }
 #endif
 
+TEST_F(Files, AtomicSaveOfManySmallPiecesAcrossBuffers) {
+  // Pieces of every length up to 70 bytes, with single characters and a
+  // buffer-sized piece among them, fill the buffer to each possible edge.
+  const std::string p = path("pieces.map");
+  AtomicFile out;
+  ASSERT_EQ(out.open(win(p).c_str()), 0);
+  std::string expected;
+  const std::string piece(AtomicFile::kBufferSize, 'a');
+  for (std::size_t i = 0; expected.size() < 5 * AtomicFile::kBufferSize; ++i) {
+    const std::size_t n = i % 71;
+    const char c = static_cast<char>('a' + i % 26);
+    std::string text(n, c);
+    ASSERT_EQ(out.write(text.data(), text.size()), 0);
+    ASSERT_EQ(out.put(c), 0);
+    expected += text;
+    expected += c;
+    if (i % 997 == 0) {
+      ASSERT_EQ(out.write(piece.data(), piece.size()), 0);
+      expected += piece;
+    }
+  }
+  ASSERT_EQ(out.commit(), 0);
+  EXPECT_EQ(slurp(p), expected);
+}
+
 TEST_F(Files, AtomicSaveAbortAndDestructorLeaveOldFile) {
   const std::string p = path("a.map");
   spit(p, "old");

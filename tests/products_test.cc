@@ -16,6 +16,7 @@
 #include "frame/message_context.h"
 #include "platform/file_testing.h"
 #include "runtime/alloc.h"
+#include "support/library_files.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -25,56 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The expected contents of a file the library wrote: its line ends are the
-// system's.
-std::string with_system_line_ends(std::string text) {
-#ifdef _WIN32
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
-#else
-  return text;
-#endif
-}
-
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// The library's path form of a native path.
-std::string win(const fs::path &path) {
-  std::string text = path.string();
-  for (char &c : text) {
-    if (c == '/') c = '\\';
-  }
-  return text;
-}
-
-// Takes over a text the library handed out.
-std::string take(char *text) {
-  std::string copy = text == nullptr ? "<null>" : text;
-  ekdxfm(text);
-  return copy;
-}
-
-// The error text the library gives for a message number (null while no
-// message file is open).
-std::string message_text(int32_t number) {
-  char *text = nullptr;
-  dadoz::set_error_text(number, &text);
-  return take(text);
-}
+using dadoz::testing::message_text;
+using dadoz::testing::read_file;
+using dadoz::testing::take;
+using dadoz::testing::win;
+using dadoz::testing::with_system_line_ends;
+using dadoz::testing::write_file;
 
 class ProductFileTest : public ::testing::Test {
  protected:

@@ -17,66 +17,19 @@
 #include "platform/file_testing.h"
 #include "products/registry_file.h"
 #include "runtime/alloc.h"
+#include "support/library_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The expected contents of a file the library wrote: its line ends are the
-// system's.
-std::string with_system_line_ends(std::string text) {
-#ifdef _WIN32
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
-#else
-  return text;
-#endif
-}
-
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// The library's path form of a native path.
-std::string win(const fs::path &path) {
-  std::string text = path.string();
-  for (char &c : text) {
-    if (c == '/') c = '\\';
-  }
-  return text;
-}
-
-// Takes over a text the library handed out.
-std::string take(char *text) {
-  std::string copy = text == nullptr ? "<null>" : text;
-  ekdxfm(text);
-  return copy;
-}
-
-std::string message_text(int32_t number) {
-  char *text = nullptr;
-  dadoz::set_error_text(number, &text);
-  return take(text);
-}
-
-std::vector<std::string> take_array(char **array, uint16_t count) {
-  std::vector<std::string> result;
-  for (uint16_t i = 0; i < count; ++i) result.push_back(take(array[i]));
-  ekdxfm(array);
-  return result;
-}
+using dadoz::testing::message_text;
+using dadoz::testing::read_file;
+using dadoz::testing::take;
+using dadoz::testing::take_array;
+using dadoz::testing::win;
+using dadoz::testing::with_system_line_ends;
+using dadoz::testing::write_file;
 
 using Names = std::vector<std::string>;
 using Getter = int32_t (*)(ekdx_registry *, const char *, char **, char **);

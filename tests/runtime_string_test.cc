@@ -62,14 +62,14 @@ TEST_F(StringTest, LengthLimit) {
   EXPECT_EQ(string_new(cx, longest.c_str()), nullptr);  // refused, not cut
 }
 
-TEST_F(StringTest, OutOfMemoryReleasesTheHalfMadeString) {
+TEST_F(StringTest, OutOfMemoryLeavesNothingMade) {
   const int failures = for_each_allocation_failure([&](std::uint64_t) {
     String *s = string_new(cx, "abc");
     if (s == nullptr) return false;
     string_release(cx, s);
     return true;
   });
-  EXPECT_EQ(failures, 2);  // the cell, then the text block
+  EXPECT_EQ(failures, 1);  // the cell and its text are one block
 }
 
 }  // namespace

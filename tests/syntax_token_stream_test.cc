@@ -97,6 +97,22 @@ TEST_F(TokenStreamTest, PushBacks) {
   token_stream_close(rt_.context, stream);
 }
 
+TEST_F(TokenStreamTest, PushBacksReachOverTheLatestTokensOnly) {
+  // One name a line: a1 on line 1 ... a300 on line 300. The look-ahead keeps
+  // the latest kTokenLookBack tokens; stepping back stops at the oldest.
+  std::string text;
+  for (int i = 1; i <= 300; ++i) text += "a" + std::to_string(i) + "\n";
+  TokenStream *stream = open(text);
+  for (int i = 1; i <= 300; ++i) ASSERT_EQ(next(stream), "name:a" + std::to_string(i));
+  for (int i = 0; i < 300; ++i) token_push_back(rt_.context, stream);
+  const int oldest = 300 - static_cast<int>(kTokenLookBack) + 1;
+  EXPECT_EQ(next(stream), "name:a" + std::to_string(oldest));
+  EXPECT_EQ(token_stream_token_line(stream), static_cast<std::uint32_t>(oldest));
+  for (int i = oldest + 1; i <= 300; ++i) ASSERT_EQ(next(stream), "name:a" + std::to_string(i));
+  EXPECT_EQ(next(stream), "end");
+  token_stream_close(rt_.context, stream);
+}
+
 TEST_F(TokenStreamTest, PushedBackTokenIsTheSameValue) {
   TokenStream *stream = open("\"text\" 42");
   Value s = token_next(rt_.context, stream);

@@ -6,6 +6,7 @@
 #include "frame/boundary.h"
 #include "frame/message_context.h"
 #include "platform/profile.h"
+#include "runtime/alloc.h"
 #include "runtime/context.h"
 
 namespace dadoz {
@@ -51,7 +52,11 @@ std::int32_t setup() {
   Context *context = context_create();
   if (context == nullptr) return DADOZ_LIST_SHORT;
   MessageContext *messages = nullptr;
-  const std::int32_t code = message_context_open(&messages);
+  const std::uint64_t refused = mem_failures();
+  std::int32_t code = message_context_open(&messages);
+  // The search for the message file cannot tell a file it could not look
+  // at for want of memory from a missing one: that is not reported as 22.
+  if (code == DADOZ_MESSAGE_FILE && mem_failures() != refused) code = DADOZ_NOMEM;
   if (code != DADOZ_OK) {
     // A failed set-up holds nothing.
     context_release(context);

@@ -1,10 +1,16 @@
 // Handles of the release-list and overlay families live in blocks from
-// mem_alloc, like everything else the families hold.
+// mem_alloc, like everything else the families hold. Also the first steps of
+// their loads and their lists of names, which are the same.
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
+#include "dadoz.h"
+#include "frame/message_context.h"
+#include "lists/lists_memory.h"
+#include "platform/files.h"
 #include "runtime/alloc.h"
 
 namespace dadoz::lists {
@@ -23,6 +29,49 @@ void handle_delete(Handle *handle) noexcept {
   if (handle == nullptr) return;
   handle->~Handle();
   mem_free(handle);
+}
+
+// The first steps of a load: a new handle holding a copy of `file_name`
+// and the file's fingerprint. Null when one of them fails, with the error
+// text set: `handle_message` when there is no memory for the handle, no
+// memory for the name, or the file's status cannot be read.
+template <class Handle>
+Handle *handle_open(const char *file_name, std::int32_t handle_message, char **err) {
+  Handle *handle = handle_new<Handle>();
+  if (handle == nullptr) {
+    set_error_text(handle_message, err);
+    return nullptr;
+  }
+  try {
+    handle->file_name.assign(text_view(file_name));
+  } catch (const std::bad_alloc &) {
+    handle_delete(handle);
+    set_error_text(DADOZ_MSG_NOMEM, err);
+    return nullptr;
+  }
+  if (file_name == nullptr || file_fingerprint(file_name, &handle->file_time) != 0) {
+    handle_delete(handle);
+    set_error_text(DADOZ_MSG_FILE_STATUS, err);
+    return nullptr;
+  }
+  return handle;
+}
+
+// Hands the caller copies of the names of the list's items, in order; on
+// failure the array is null and the count 0.
+template <class List>
+void caller_names(const List &list, char ***names, std::uint16_t *count) {
+  if (names != nullptr) *names = nullptr;
+  if (count != nullptr) *count = 0;
+  Vec<std::string_view> all;
+  try {
+    all.reserve(list.size());
+    for (const auto &item : list) all.push_back(view(item.name));
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  caller_array(
+      all.size(), [&](std::size_t i) { return all[i]; }, names, count);
 }
 
 }  // namespace dadoz::lists

@@ -80,6 +80,11 @@ template <class V>
 using NocaseIndex = std::unordered_map<std::string_view, V, NocaseHash, NocaseEqual,
                                        MemAllocator<std::pair<const std::string_view, V>>>;
 
+// A caller's text; null is taken as empty.
+inline std::string_view text_view(const char *text) noexcept {
+  return text == nullptr ? std::string_view() : std::string_view(text);
+}
+
 inline std::string_view view(const Text &text) noexcept {
   return std::string_view(text.data(), text.size());
 }

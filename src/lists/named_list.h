@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "lists/lists_memory.h"
+#include "runtime/chain.h"
 
 namespace dadoz::lists {
 
@@ -71,12 +72,7 @@ class NamedList {
       it->second.last->next_same = node;
       it->second.last = node;
     }
-    node->prev = last_;
-    if (last_ != nullptr)
-      last_->next = node;
-    else
-      first_ = node;
-    last_ = node;
+    chain_append(first_, last_, node);
     ++size_;
     return node->item;
   }
@@ -100,14 +96,7 @@ class NamedList {
       entry.mapped().first = node->next_same;
       index_.insert(std::move(entry));
     }
-    if (node->prev != nullptr)
-      node->prev->next = node->next;
-    else
-      first_ = node->next;
-    if (node->next != nullptr)
-      node->next->prev = node->prev;
-    else
-      last_ = node->prev;
+    chain_unlink(first_, last_, node);
     --size_;
     destroy(node);
     return true;

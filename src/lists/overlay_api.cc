@@ -18,32 +18,13 @@
 namespace dadoz::lists {
 namespace {
 
-std::string_view text_view(const char *text) noexcept {
-  return text == nullptr ? std::string_view() : std::string_view(text);
-}
-
 Overlay *find_overlay(ekdx_overlay *handle, const char *name) noexcept {
   return name == nullptr ? nullptr : handle->overlays.find(name);
 }
 
 ekdx_overlay *load(const char *file_name, char **err) {
-  ekdx_overlay *handle = handle_new<ekdx_overlay>();
-  if (handle == nullptr) {
-    set_error_text(DADOZ_MSG_OVERLAY_HANDLE, err);
-    return nullptr;
-  }
-  try {
-    handle->file_name.assign(text_view(file_name));
-  } catch (const std::bad_alloc &) {
-    handle_delete(handle);
-    set_error_text(DADOZ_MSG_NOMEM, err);
-    return nullptr;
-  }
-  if (file_name == nullptr || file_fingerprint(file_name, &handle->file_time) != 0) {
-    handle_delete(handle);
-    set_error_text(DADOZ_MSG_FILE_STATUS, err);
-    return nullptr;
-  }
+  ekdx_overlay *handle = handle_open<ekdx_overlay>(file_name, DADOZ_MSG_OVERLAY_HANDLE, err);
+  if (handle == nullptr) return nullptr;
   try {
     const SectionSource source(handle->file_name.c_str());
     if (overlay_file_read(source, &handle->overlays)) {
@@ -118,15 +99,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxogl(ekdx_overlay *handle, char ***names, uint16
     if (names != nullptr) *names = nullptr;
     if (count != nullptr) *count = 0;
     if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;
-    lists::Vec<const lists::Overlay *> all;
-    try {
-      all.reserve(handle->overlays.size());
-      for (const lists::Overlay &o : handle->overlays) all.push_back(&o);
-    } catch (const std::bad_alloc &) {
-      return DADOZ_OK;
-    }
-    lists::caller_array(
-        all.size(), [&](std::size_t i) { return lists::view(all[i]->name); }, names, count);
+    lists::caller_names(handle->overlays, names, count);
     return DADOZ_OK;
   });
 }

@@ -3,6 +3,8 @@
 #include <new>
 #include <utility>
 
+#include "runtime/chain.h"
+
 namespace dadoz::lists {
 
 PackageNode *PackageRegistry::find(std::string_view section) noexcept {
@@ -27,12 +29,7 @@ PackageNode *PackageRegistry::add(Package &&package) {
     mem_free(node);
     throw;
   }
-  node->prev = last_;
-  if (last_ != nullptr)
-    last_->next = node;
-  else
-    first_ = node;
-  last_ = node;
+  chain_append(first_, last_, node);
   ++size_;
   return node;
 }
@@ -46,14 +43,7 @@ void PackageRegistry::drop(std::string_view section) noexcept {
     return;
   }
   index_.erase(it);
-  if (node->prev != nullptr)
-    node->prev->next = node->next;
-  else
-    first_ = node->next;
-  if (node->next != nullptr)
-    node->next->prev = node->prev;
-  else
-    last_ = node->prev;
+  chain_unlink(first_, last_, node);
   --size_;
   node->~PackageNode();
   mem_free(node);

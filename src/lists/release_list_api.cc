@@ -20,10 +20,6 @@
 namespace dadoz::lists {
 namespace {
 
-std::string_view text_view(const char *text) noexcept {
-  return text == nullptr ? std::string_view() : std::string_view(text);
-}
-
 Release *find_release(ekdx_release *handle, const char *name) noexcept {
   return name == nullptr ? nullptr : handle->releases.find(name);
 }
@@ -82,23 +78,8 @@ std::int32_t package_set(ekdx_release *handle, const char *section, const char *
 }
 
 ekdx_release *load(const char *file_name, char **err) {
-  ekdx_release *handle = handle_new<ekdx_release>();
-  if (handle == nullptr) {
-    set_error_text(DADOZ_MSG_RELEASE_HANDLE, err);
-    return nullptr;
-  }
-  try {
-    handle->file_name.assign(text_view(file_name));
-  } catch (const std::bad_alloc &) {
-    handle_delete(handle);
-    set_error_text(DADOZ_MSG_NOMEM, err);
-    return nullptr;
-  }
-  if (file_name == nullptr || file_fingerprint(file_name, &handle->file_time) != 0) {
-    handle_delete(handle);
-    set_error_text(DADOZ_MSG_FILE_STATUS, err);
-    return nullptr;
-  }
+  ekdx_release *handle = handle_open<ekdx_release>(file_name, DADOZ_MSG_RELEASE_HANDLE, err);
+  if (handle == nullptr) return nullptr;
   try {
     const SectionSource source(handle->file_name.c_str());
     handle->format_version = source.value("General", "FORMAT_VERSION");
@@ -210,15 +191,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxlgl(ekdx_release *handle, char ***names, uint16
     if (names != nullptr) *names = nullptr;
     if (count != nullptr) *count = 0;
     if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
-    dadoz::lists::Vec<const Release *> all;
-    try {
-      all.reserve(handle->releases.size());
-      for (const Release &r : handle->releases) all.push_back(&r);
-    } catch (const std::bad_alloc &) {
-      return DADOZ_OK;
-    }
-    dadoz::lists::caller_array(
-        all.size(), [&](std::size_t i) { return dadoz::lists::view(all[i]->name); }, names, count);
+    dadoz::lists::caller_names(handle->releases, names, count);
     return DADOZ_OK;
   });
 }

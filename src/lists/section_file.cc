@@ -1,6 +1,7 @@
 #include "lists/section_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/file_errors.h"
 
 namespace dadoz::lists {
 
@@ -26,12 +27,23 @@ std::string_view section_key(std::string_view name) noexcept {
 std::int32_t section_file_check(const SectionSave &save, bool *write) noexcept {
   *write = false;
   // A file that can no longer be opened for reading is not written.
+  // Running out of memory on the way is reported as such, never taken for
+  // a file that is gone or changed (which write nothing and give 0).
   std::uint64_t size = 0;
-  if (file_size(save.file_name, &size) != 0) return DADOZ_OK;
+  if (const std::int32_t status = file_size(save.file_name, &size)) {
+    return status == kFileNoMemory ? DADOZ_NOMEM : DADOZ_OK;
+  }
   if (!save.force) {
     FileFingerprint now;
-    if (file_fingerprint(save.file_name, &now) != 0) return DADOZ_PRODUCT_SAVE_FAILED;
-    if (!save.modified || !file_unchanged(save.file_name, *save.recorded)) return DADOZ_OK;
+    if (const std::int32_t status = file_fingerprint(save.file_name, &now)) {
+      return status == kFileNoMemory ? DADOZ_NOMEM : DADOZ_PRODUCT_SAVE_FAILED;
+    }
+    if (!save.modified) return DADOZ_OK;
+    bool same = false;
+    if (const std::int32_t status = file_compare(save.file_name, *save.recorded, &same)) {
+      return status == kFileNoMemory ? DADOZ_NOMEM : DADOZ_PRODUCT_SAVE_FAILED;
+    }
+    if (!same) return DADOZ_OK;
   }
   *write = true;
   return DADOZ_OK;
@@ -39,7 +51,9 @@ std::int32_t section_file_check(const SectionSave &save, bool *write) noexcept {
 
 std::int32_t section_file_replace(const char *file_name, const Text &contents) noexcept {
   AtomicFile file;
-  if (file.open(file_name) != 0) return DADOZ_PRODUCT_SAVE_FAILED;
+  if (const std::int32_t status = file.open(file_name)) {
+    return status == kFileNoMemory ? DADOZ_NOMEM : DADOZ_PRODUCT_SAVE_FAILED;
+  }
   if (file.write(contents.data(), contents.size()) != 0) {
     file.abort();
     return DADOZ_PRODUCT_SAVE_FAILED;

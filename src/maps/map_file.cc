@@ -1,5 +1,6 @@
 // The map-file functions: load, list, count, insert, delete, get, set, save
 // and release an installation map through its handle.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -43,9 +44,14 @@ PathParts parts_of(const MapHandle *map) {
 std::string joined_path(const PathParts &parts) {
   char *joined = path_join(parts);
   if (joined == nullptr) throw std::bad_alloc();
-  std::string path(joined);
-  mem_free(joined);
-  return path;
+  try {
+    std::string path(joined);
+    mem_free(joined);
+    return path;
+  } catch (...) {
+    mem_free(joined);
+    throw;
+  }
 }
 
 bool is_keyword(const char *name) {
@@ -151,6 +157,13 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
   }
   map_records_register();
   const std::string joined = joined_path(parts);
+  // A load that fails removes the file again when it was the one to create
+  // it; the native name is made first, so that this needs no memory.
+  const std::string native = native_path(joined.c_str());
+  errno = 0;
+  std::FILE *probe = std::fopen(native.c_str(), "rb");
+  const bool missing = probe == nullptr && errno == ENOENT;
+  if (probe != nullptr) std::fclose(probe);
 
   auto *map = static_cast<MapHandle *>(cell_alloc(context, sizeof(MapHandle), "map handle"));
   if (map == nullptr) {
@@ -158,13 +171,15 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
     return nullptr;
   }
   new (map) ekdx_map{};
+  MapHandle *loaded = nullptr;
   try {
-    return map_fill(context, map, path, parts, joined, err, platform_code);
+    loaded = map_fill(context, map, path, parts, joined, err, platform_code);
   } catch (...) {
     map_release(context, map);
     set_error_text(DADOZ_MSG_NOMEM, err);
-    return nullptr;
   }
+  if (loaded == nullptr && missing) std::remove(native.c_str());
+  return loaded;
 }
 
 // Loads into the new handle `map`; on failure releases it and gives null.
@@ -245,8 +260,14 @@ std::int32_t map_save(Context *context, MapHandle *map) {
   const PathParts parts = parts_of(map);
   const std::string path = joined_path(parts);
   FileFingerprint now;
-  if (file_fingerprint(path.c_str(), &now) != 0) return DADOZ_FILE_STATUS;
-  if (!file_unchanged(path.c_str(), map->fingerprint)) return DADOZ_FILE_CHANGED;
+  if (const std::int32_t status = file_fingerprint(path.c_str(), &now)) {
+    return status == kFileNoMemory ? kFileNoMemory : DADOZ_FILE_STATUS;
+  }
+  bool same = false;
+  if (const std::int32_t status = file_compare(path.c_str(), map->fingerprint, &same)) {
+    return status == kFileNoMemory ? kFileNoMemory : DADOZ_FILE_STATUS;
+  }
+  if (!same) return DADOZ_FILE_CHANGED;
   if (std::int32_t rc = map_check_writable(context, map)) return rc;
 
   std::uint16_t widths[kMapColumns];
@@ -270,8 +291,14 @@ std::int32_t map_save(Context *context, MapHandle *map) {
     output_close(output, false);
     return rc;
   }
-  if ((rc = output_close(output, true)) != 0) return rc;
-  if (file_fingerprint(path.c_str(), &map->fingerprint) != 0) return DADOZ_FILE_STATUS;
+  if ((rc = output_close(output, true, &now)) != 0) return rc;
+  // The commit gives the new file's fingerprint where the system has it
+  // from the file written; otherwise it is read again.
+  if (!now.valid && file_fingerprint(path.c_str(), &now) != 0) {
+    map->fingerprint = FileFingerprint();
+    return DADOZ_FILE_STATUS;
+  }
+  map->fingerprint = now;
   return DADOZ_OK;
 }
 
@@ -490,7 +517,7 @@ std::int32_t count_components(MapHandle *map, const char *group_name, const char
 }
 
 // A group made by insertion: named by the base name of the group text, with
-// its directory parts. Appended to the map and found by its name from now on.
+// its directory parts. Not yet part of the map (see publish_group).
 Group *make_group(Context *context, MapHandle *map, const char *group_text) {
   if (map->count == kBiListMaxCount) return nullptr;
   const PathParts parts = path_split(group_text);
@@ -503,17 +530,28 @@ Group *make_group(Context *context, MapHandle *map, const char *group_text) {
     string_release(context, second_dir);
     return nullptr;
   }
-  Group *group = group_create(context, name, first_dir, second_dir);
-  if (group == nullptr) return nullptr;
-  if (!map->index.reserve_one() || !namespace_bind(context, map->names, name, group)) {
-    group_release(context, group);
-    return nullptr;
+  return group_create(context, name, first_dir, second_dir);
+}
+
+// Appends a group made by make_group() to the map, where it is found by its
+// name from now on. False (the map as it was, the group still the caller's)
+// when memory runs out.
+bool publish_group(Context *context, MapHandle *map, Group *group) {
+  if (!map->index.reserve_one()) return false;
+  BiNode *cursor = map->groups->cursor;
+  BiNode *node = bilist_append(context, map->groups, group);
+  if (node == nullptr) return false;
+  if (!namespace_bind(context, map->names, group->name, group)) {
+    // Take the node out again, leaving the cursor where it was.
+    map->groups->cursor = node;
+    bilist_remove(context, map->groups, nullptr);
+    map->groups->cursor = cursor;
+    return false;
   }
   // From here on the name space owns the group.
-  if (bilist_append(context, map->groups, group) == nullptr) return nullptr;
-  map->index.add(string_text(context, name), group);  // room was made above
+  map->index.add(string_text(context, group->name), group);  // room was made above
   ++map->count;
-  return group;
+  return true;
 }
 
 Number *number_or_absent(Context *context, const char *text, bool *no_memory) {
@@ -567,20 +605,28 @@ std::int32_t insert_component(MapHandle *map, const char *group_name, const char
                        value_nothing(), value_nothing(), value_nothing(), system);
   if (component == nullptr) return DADOZ_NOMEM;
 
+  // A new group gets its component before it becomes part of the map, so
+  // running out of memory leaves no empty group behind.
   Group *group = map_find_group(map, group_name);
-  if (group == nullptr) group = make_group(context, map, group_name);
+  const bool fresh = group == nullptr;
+  if (fresh) group = make_group(context, map, group_name);
   if (group == nullptr) {
     component_release(context, component);
     return DADOZ_NOMEM;
   }
-  map->modified = 1;
-  const std::uint32_t equal = group_find_last_component(context, group, subgroup);
+  const std::uint32_t equal = fresh ? 0 : group_find_last_component(context, group, subgroup);
   const std::int32_t rc = equal > 0 ? group_insert_component(context, group, component)
                                     : group_append_component(context, map->names, group, component);
   if (rc != 0) {
     component_release(context, component);
+    if (fresh) group_release(context, group);
     return DADOZ_NOMEM;
   }
+  if (fresh && !publish_group(context, map, group)) {
+    group_release(context, group);  // with the component
+    return DADOZ_NOMEM;
+  }
+  map->modified = 1;
   if (index != nullptr) *index = static_cast<std::uint16_t>(equal + 1);
   return DADOZ_OK;
 }

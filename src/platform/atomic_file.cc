@@ -3,7 +3,18 @@
 #include "platform/atomic_file.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#ifdef DADOZ_WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/file_errors.h"
 #include "platform/native_path.h"
@@ -40,6 +51,55 @@ std::string temp_name_for(const std::string &target, const std::string &suffix) 
   return dir + "." + base + ".tmp" + suffix;
 }
 
+// Removes what saves of `target` that never finished left behind: files
+// named ".<base>.tmp" and six more characters beside it. A save killed
+// between creating its temporary and renaming it leaves one; the next save
+// removes them all before it makes its own, so they never pile up. (A save
+// of the same file running at the same moment in another process loses its
+// temporary and fails, leaving the file as it was; the change check refuses
+// one of two such saves anyway.) Best effort: whatever fails here leaves
+// the files for the next save.
+void remove_stale_temporaries(const std::string &target) noexcept {
+  try {
+    const std::string pattern = temp_name_for(target, "");
+    const std::size_t slash = pattern.find_last_of(os_file::kSeparator == '/' ? "/" : "\\/:");
+    const std::string dir =
+        slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    const std::string prefix = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    auto stale = [&](const char *name) {
+      return std::strlen(name) == prefix.size() + 6 &&
+             std::strncmp(name, prefix.c_str(), prefix.size()) == 0;
+    };
+#ifdef DADOZ_WIN32
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + prefix + "??????").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      if (stale(found.cFileName)) DeleteFileA((dir + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+#else
+    DIR *listing = opendir(dir.empty() ? "." : dir.c_str());
+    if (listing == nullptr) return;
+    while (const dirent *entry = readdir(listing)) {
+      struct stat info;
+      // Only plain files of this user: a link or anything else put in the
+      // way is left alone (and the exclusive create refuses it).
+      if (stale(entry->d_name) &&
+          fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+        try {
+          std::remove((dir + entry->d_name).c_str());
+        } catch (...) {
+        }
+      }
+    }
+    closedir(listing);
+#endif
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() {
@@ -65,6 +125,7 @@ std::int32_t AtomicFile::open(const char *target) noexcept {
     }
     buffer_ = static_cast<char *>(mem_alloc(kBufferSize));
     if (buffer_ == nullptr) return kFileNoMemory;
+    remove_stale_temporaries(target_);
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
       const std::string *fixed = file_testing::temp_suffix();
       temp_ = temp_name_for(target_, fixed ? *fixed : random_suffix());
@@ -116,7 +177,7 @@ std::int32_t AtomicFile::flush_buffer() noexcept {
   return 0;
 }
 
-std::int32_t AtomicFile::write(const char *data, std::size_t size) noexcept {
+std::int32_t AtomicFile::write_buffered(const char *data, std::size_t size) noexcept {
   if (status_ != 0) return status_;
   if (!is_open()) return fail(0);
   for (std::size_t i = 0; i < size;) {

@@ -11,6 +11,11 @@
 // destructor of an uncommitted file) closes and removes the temporary. A
 // failed commit removes the temporary and leaves the old file untouched.
 //
+// A save killed before its commit leaves its temporary behind. open()
+// removes every such leftover of the same target (".<base>.tmp" and six
+// characters) before it makes its own, so at most the temporary of the last
+// unfinished save is ever found beside a file.
+//
 // A target that is a symbolic link is followed: the file it names is
 // replaced and the link stays, as writing through the link would do.
 //
@@ -23,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -46,7 +52,17 @@ class AtomicFile {
   // Appends bytes / one character. 0, or 29 once any write has failed: the
   // temporary is then removed at once, the first failure is kept and every
   // later call (commit() included) gives it again.
-  std::int32_t write(const char *data, std::size_t size) noexcept;
+  std::int32_t write(const char *data, std::size_t size) noexcept {
+#ifndef DADOZ_WIN32
+    // The common case, a short piece that fits the buffer, stays inline.
+    if (status_ == 0 && size < kBufferSize && used_ + size < kBufferSize - 1 && is_open()) {
+      std::memcpy(buffer_ + used_, data, size);
+      used_ += size;
+      return 0;
+    }
+#endif
+    return write_buffered(data, size);
+  }
   std::int32_t put(char c) noexcept;
 
   // Flushes, syncs, keeps the permission bits, renames over the target and
@@ -58,14 +74,21 @@ class AtomicFile {
   // Closes and removes the temporary; the target stays as it was.
   void abort() noexcept;
 
-  bool is_open() const noexcept { return handle_ != kNoHandle; }
+  bool is_open() const noexcept {
+    return handle_ != kNoHandle;
+  }
   // The first failure's system error number (errno, or GetLastError() on
   // Windows); 0 when none.
-  int system_error() const noexcept { return system_error_; }
+  int system_error() const noexcept {
+    return system_error_;
+  }
   // The temporary's native name while open (for tests and diagnostics).
-  const std::string &temp_name() const noexcept { return temp_; }
+  const std::string &temp_name() const noexcept {
+    return temp_;
+  }
 
  private:
+  std::int32_t write_buffered(const char *data, std::size_t size) noexcept;
   std::int32_t flush_buffer() noexcept;
   std::int32_t fail(int system_error) noexcept;
 

@@ -141,23 +141,32 @@ std::int32_t file_fingerprint(const char *path, FileFingerprint *out) noexcept {
 }
 
 bool file_unchanged(const char *path, const FileFingerprint &recorded) noexcept {
-  if (!recorded.valid) return false;
+  bool same = false;
+  file_compare(path, recorded, &same);
+  return same;
+}
+
+std::int32_t file_compare(const char *path, const FileFingerprint &recorded, bool *same) noexcept {
+  *same = false;
+  if (!recorded.valid) return kFileOk;
+  std::intptr_t handle = os_file::kNoHandle;
   try {
-    std::intptr_t handle = os_file::kNoHandle;
-    if (os_file::open_read(native_path(path), &handle) != 0) return false;
-    FileFingerprint now;
-    bool same = os_file::stat_handle(handle, &now) == 0 && now.mtime_sec == recorded.mtime_sec &&
-                now.mtime_nsec == recorded.mtime_nsec && now.size == recorded.size &&
-                now.device == recorded.device && now.inode == recorded.inode;
-    if (same && recorded.hashed) {
-      std::uint64_t hash = 0;
-      same = hash_handle(handle, &hash) == 0 && hash == recorded.content_hash;
-    }
-    os_file::close_read(handle);
-    return same;
+    if (os_file::open_read(native_path(path), &handle) != 0) return kFileOk;
   } catch (...) {
-    return false;
+    return kFileNoMemory;
   }
+  FileFingerprint now;
+  bool equal = os_file::stat_handle(handle, &now) == 0 && fingerprint_same_state(now, recorded);
+  std::int32_t rc = kFileOk;
+  if (equal && recorded.hashed) {
+    std::uint64_t hash = 0;
+    const std::int32_t hashed = hash_handle(handle, &hash);
+    rc = hashed;
+    equal = hashed == 0 && hash == recorded.content_hash;
+  }
+  os_file::close_read(handle);
+  *same = equal;
+  return rc;
 }
 
 std::int32_t file_read_all(const char *path, FileData *out, FileFingerprint *fingerprint) noexcept {

@@ -63,6 +63,19 @@ std::int32_t file_fingerprint(const char *path, FileFingerprint *out) noexcept;
 // valid, or the file is missing, unreadable or different.
 bool file_unchanged(const char *path, const FileFingerprint &recorded) noexcept;
 
+// The same as a code: 0 with *same telling whether the file still has the
+// recorded fingerprint; or, when that could not be told, the file-error code
+// of what failed (5 when memory ran out, 29 when the contents could not be
+// read for the hash) with *same false.
+std::int32_t file_compare(const char *path, const FileFingerprint &recorded, bool *same) noexcept;
+
+// True when two fingerprints give the same modification time, size and
+// identity (the hash is not compared).
+inline bool fingerprint_same_state(const FileFingerprint &a, const FileFingerprint &b) noexcept {
+  return a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec && a.size == b.size &&
+         a.device == b.device && a.inode == b.inode;
+}
+
 // The 64-bit hash used for the contents (fast, not cryptographic). Feed the
 // raw bytes of the file in any number of pieces.
 class ContentHash {

@@ -4,29 +4,10 @@
 #include <cstring>
 
 #include "platform/profile_format.h"
+#include "platform/profile_text.h"
 
 namespace dadoz {
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char &c : out) c = fold(c);
-  return out;
-}
 
 std::string unquote(const std::string &value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -95,16 +76,17 @@ Profile Profile::parse(std::string_view text) {
 
     std::size_t nul = line.find('\0');
     if (nul != std::string_view::npos) line = line.substr(0, nul);
-    line = trim(line);
+    line = profile_trim(line);
     // A ";" line is read like any other: a key whose name starts with ";",
     // which can be asked for but is never listed.
     if (line.empty()) continue;
     if (line.front() == '[') {
       std::size_t close = line.rfind(']');
       if (close != std::string_view::npos) {
-        profile.sections_.push_back(Section{std::string(trim(line.substr(1, close - 1))), {}, {}});
+        profile.sections_.push_back(
+            Section{std::string(profile_trim(line.substr(1, close - 1))), {}, {}});
         current = &profile.sections_.back();
-        profile.first_.emplace(lower(current->name), profile.sections_.size() - 1);
+        profile.first_.emplace(ascii_lower(current->name), profile.sections_.size() - 1);
         continue;
       }
     }
@@ -113,28 +95,28 @@ Profile Profile::parse(std::string_view text) {
     if (eq == std::string_view::npos) {
       entry.key = std::string(line);
     } else {
-      entry.key = std::string(trim(line.substr(0, eq)));
-      entry.value = std::string(trim(line.substr(eq + 1)));
+      entry.key = std::string(profile_trim(line.substr(0, eq)));
+      entry.value = std::string(profile_trim(line.substr(eq + 1)));
     }
     // A key without a name ("=value") is a key like others, but one right
     // after another such key is dropped.
     if (entry.key.empty() && !current->entries.empty() && current->entries.back().key.empty())
       continue;
-    current->first.emplace(lower(entry.key), current->entries.size());
+    current->first.emplace(ascii_lower(entry.key), current->entries.size());
     current->entries.push_back(std::move(entry));
   }
   return profile;
 }
 
 const Profile::Section *Profile::find(std::string_view section) const {
-  auto it = first_.find(lower(trim(section)));
+  auto it = first_.find(ascii_lower(profile_trim(section)));
   return it == first_.end() ? nullptr : &sections_[it->second];
 }
 
 std::optional<std::string> Profile::value(std::string_view section, std::string_view key) const {
   const Section *s = find(section);
   if (s == nullptr) return std::nullopt;
-  auto it = s->first.find(lower(trim(key)));
+  auto it = s->first.find(ascii_lower(profile_trim(key)));
   if (it == s->first.end()) return std::nullopt;
   const Entry &e = s->entries[it->second];
   if (!e.value) return std::nullopt;

@@ -2,33 +2,15 @@
 
 #include <vector>
 
+#include "platform/profile_text.h"
+
 namespace dadoz {
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char &c : out) c = fold(c);
-  return out;
-}
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (ascii_fold(a[i]) != ascii_fold(b[i])) return false;
   return true;
 }
 
@@ -86,11 +68,11 @@ bool quoted(std::string_view &s, std::string &out) {
 // Comma-separated hex pairs.
 bool hex_bytes(std::string_view s, std::string &out) {
   out.clear();
-  s = trim(s);
+  s = profile_trim(s);
   if (s.empty()) return true;
   std::size_t pos = 0;
   while (true) {
-    while (pos < s.size() && is_blank(s[pos])) ++pos;
+    while (pos < s.size() && profile_blank(s[pos])) ++pos;
     if (pos >= s.size()) return false;
     int hi = pos < s.size() ? hex_digit(s[pos]) : -1;
     int lo = pos + 1 < s.size() ? hex_digit(s[pos + 1]) : -1;
@@ -102,11 +84,11 @@ bool hex_bytes(std::string_view s, std::string &out) {
       out.push_back(static_cast<char>(hi * 16 + lo));
       pos += 2;
     }
-    while (pos < s.size() && is_blank(s[pos])) ++pos;
+    while (pos < s.size() && profile_blank(s[pos])) ++pos;
     if (pos == s.size()) return true;
     if (s[pos] != ',') return false;
     ++pos;
-    while (pos < s.size() && is_blank(s[pos])) ++pos;
+    while (pos < s.size() && profile_blank(s[pos])) ++pos;
     if (pos == s.size()) return true;  // a trailing comma
   }
 }
@@ -140,7 +122,7 @@ std::string RegistryTree::key_path(std::string_view path) {
     std::string_view part = path.substr(pos, end - pos);
     if (!part.empty()) {
       if (!out.empty()) out.push_back('\\');
-      out += lower(part);
+      out += ascii_lower(part);
     }
     pos = end + 1;
   }
@@ -159,9 +141,9 @@ RegistryTree RegistryTree::parse(std::string_view text) {
   }
   std::vector<std::string_view> lines = split_lines(text);
   std::size_t i = 0;
-  while (i < lines.size() && trim(lines[i]).empty()) ++i;
+  while (i < lines.size() && profile_trim(lines[i]).empty()) ++i;
   if (i == lines.size()) return tree;
-  std::string_view first = trim(lines[i]);
+  std::string_view first = profile_trim(lines[i]);
   bool version5;
   if (first == "REGEDIT4") {
     version5 = false;
@@ -174,7 +156,7 @@ RegistryTree RegistryTree::parse(std::string_view text) {
   RegistryKeyData *current = nullptr;
   std::string name, data, joined;
   for (++i; i < lines.size(); ++i) {
-    std::string_view line = trim(lines[i]);
+    std::string_view line = profile_trim(lines[i]);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       current = nullptr;
@@ -201,7 +183,7 @@ RegistryTree RegistryTree::parse(std::string_view text) {
     joined.assign(line);
     while (!joined.empty() && joined.back() == '\\' && i + 1 < lines.size()) {
       joined.pop_back();
-      joined += trim(lines[++i]);
+      joined += profile_trim(lines[++i]);
     }
     if (current == nullptr) continue;
     std::string_view s = joined;
@@ -213,11 +195,11 @@ RegistryTree RegistryTree::parse(std::string_view text) {
     } else {
       continue;
     }
-    s = trim(s);
+    s = profile_trim(s);
     if (s.empty() || s.front() != '=') continue;
-    s = trim(s.substr(1));
+    s = profile_trim(s.substr(1));
     RegistryValue value;
-    const std::string folded = lower(name);
+    const std::string folded = ascii_lower(name);
     if (s == "-") {
       current->values.erase(folded);
       continue;
@@ -228,7 +210,7 @@ RegistryTree RegistryTree::parse(std::string_view text) {
       value.data = data;
       value.data.push_back('\0');
     } else if (s.size() > 6 && same_name(s.substr(0, 6), "dword:")) {
-      std::string_view digits = trim(s.substr(6));
+      std::string_view digits = profile_trim(s.substr(6));
       if (digits.empty() || digits.size() > 8) continue;
       std::uint32_t n = 0;
       bool ok = true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "products/record_tokens.h"
 #include "products/record_values.h"
 #include "runtime/context.h"
 #include "runtime/namespace.h"
@@ -181,29 +182,8 @@ Product *product_read(Context *context, TokenStream *stream, Namespace *names,
   *stop = ProductReadStop::misfit;
   Taken taken{context};
 
-  // Takes the next token when it passes `test`; otherwise releases it.
-  Value token = nullptr;
-  auto next = [&](bool (*test)(Context *, Value)) {
-    token = token_next(context, stream);
-    if (test(context, token)) return true;
-    token_release(context, token);
-    return false;
-  };
-  auto take_number = [&](Number **slot) {
-    if (!next(token_is_number)) return false;
-    *slot = static_cast<Number *>(unbox(token));
-    return true;
-  };
-  auto take_string = [&](String **slot) {
-    if (!next(token_is_string)) return false;
-    *slot = static_cast<String *>(unbox(token));
-    return true;
-  };
-  auto take_name = [&](String **slot) {
-    if (!next(token_is_name)) return false;
-    *slot = static_cast<String *>(unbox(token));
-    return true;
-  };
+  RecordTokens tokens{context, stream};
+  Value &token = tokens.token;
   auto take_flag = [&](bool *flag) {
     token = token_next(context, stream);
     if (token_is_boolean(context, token)) {
@@ -222,27 +202,22 @@ Product *product_read(Context *context, TokenStream *stream, Namespace *names,
     return false;
   };
 
-  // The first token tells the end of the input from a record.
-  token = token_next(context, stream);
-  if (token_is_end(context, token)) {
-    *stop = ProductReadStop::end;
+  bool at_end = false;
+  if (!tokens.take_first(&taken.number, &at_end)) {
+    if (at_end) *stop = ProductReadStop::end;
     return nullptr;
   }
-  if (!token_is_number(context, token)) {
-    token_release(context, token);
-    return nullptr;
-  }
-  taken.number = static_cast<Number *>(unbox(token));
 
   bool visible = false, selected = false, open = false;
-  if (!take_name(&taken.name) || !take_name(&taken.parent) || !take_string(&taken.filename) ||
-      !take_string(&taken.version) || !take_string(&taken.label) || !take_string(&taken.location) ||
-      !take_number(&taken.size) || !take_flag(&visible) || !take_flag(&selected) ||
-      !take_flag(&open) || !take_string(&taken.description_text)) {
+  if (!tokens.take_name(&taken.name) || !tokens.take_name(&taken.parent) ||
+      !tokens.take_string(&taken.filename) || !tokens.take_string(&taken.version) ||
+      !tokens.take_string(&taken.label) || !tokens.take_string(&taken.location) ||
+      !tokens.take_number(&taken.size) || !take_flag(&visible) || !take_flag(&selected) ||
+      !take_flag(&open) || !tokens.take_string(&taken.description_text)) {
     return nullptr;
   }
   String *volume = nullptr;
-  if (!take_string(&volume)) return nullptr;
+  if (!tokens.take_string(&volume)) return nullptr;
   taken.volume = system_product_new(context, volume);
   if (taken.volume == nullptr) return nullptr;
 

@@ -106,33 +106,49 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
     try {
       const PathParts parts = parts_of(file);
       file->reader = token_stream_open(context, file->quoted, file->names, parts);
-      if (file->reader == nullptr && !path_parts_empty(parts) && file_missing(file->full_name) &&
-          create_empty(parts)) {
-        file->reader = token_stream_open(context, file->quoted, file->names, parts);
+      if (file->reader == nullptr && !path_parts_empty(parts) && file_missing(file->full_name)) {
+        // Its native name is kept first, so that a load failing later can
+        // remove the file again even when no memory is left.
+        file->created = copy_text(native_path(file->full_name).c_str());
+        if (file->created != nullptr && create_empty(parts)) {
+          file->reader = token_stream_open(context, file->quoted, file->names, parts);
+        } else {
+          mem_free(file->created);
+          file->created = nullptr;
+        }
       }
     } catch (const std::bad_alloc &) {
       file->reader = nullptr;
     }
   }
   if (file->reader == nullptr) {
+    record_file_load_done(file, false);
     release_names(context, file);
     release_paths(file);
     return RecordFileOpen::cannot_open;
   }
 
   // The file as it is now.
-  if (file_fingerprint(file->full_name, &file->recorded) != 0) {
+  if (const std::int32_t status = file_fingerprint(file->full_name, &file->recorded)) {
+    record_file_load_done(file, false);
     release_names(context, file);
     release_paths(file);
-    return RecordFileOpen::no_status;
+    return status == kFileNoMemory ? RecordFileOpen::no_memory : RecordFileOpen::no_status;
   }
   file->modified = 0;
   file->partial = false;
   return RecordFileOpen::ok;
 }
 
+void record_file_load_done(RecordFile *file, bool keep) noexcept {
+  if (file->created != nullptr && !keep) std::remove(file->created);
+  mem_free(file->created);
+  file->created = nullptr;
+}
+
 void record_file_close(Context *context, RecordFile *file,
                        RecordItemRelease release_item) noexcept {
+  record_file_load_done(file, true);
   while (RecordNode *node = file->items.first()) {
     void *item = file->items.remove(node);
     if (release_item != nullptr) release_item(context, item);
@@ -146,8 +162,14 @@ std::int32_t record_file_save(Context *context, RecordFile *file,
   if (file->modified == 0) return 0;
 
   FileFingerprint now;
-  if (file_fingerprint(file->full_name, &now) != 0) return kRecordFileStatusFailed;
-  if (!file_unchanged(file->full_name, file->recorded)) return format.changed_code;
+  if (const std::int32_t status = file_fingerprint(file->full_name, &now)) {
+    return status == kFileNoMemory ? kFileNoMemory : kRecordFileStatusFailed;
+  }
+  bool same = false;
+  if (const std::int32_t status = file_compare(file->full_name, file->recorded, &same)) {
+    return status == kFileNoMemory ? kFileNoMemory : kRecordFileStatusFailed;
+  }
+  if (!same) return format.changed_code;
   if (file->partial) return kRecordFilePartial;
   if (!format.writable(context, file)) return kRecordFileUnwritable;
 
@@ -164,10 +186,12 @@ std::int32_t record_file_save(Context *context, RecordFile *file,
     output_close(output, false);
     return code;
   }
-  code = output_close(output, true);
+  code = output_close(output, true, &now);
   if (code != 0) return code;
 
-  if (file_fingerprint(file->full_name, &now) != 0) return kRecordFileStatusFailed;
+  // The commit records the new file's fingerprint where the system gives
+  // it from the file written; otherwise it is read again.
+  if (!now.valid && file_fingerprint(file->full_name, &now) != 0) return kRecordFileStatusFailed;
   file->recorded = now;
   return 0;
 }

@@ -45,6 +45,7 @@ struct RecordFile {
   std::uint16_t modified = 0;     // set by every change; never cleared
   bool partial = false;           // the load stopped at a record that does not fit
   RecordList items;               // the items in file order, indexed by name
+  char *created = nullptr;        // native name of the file this load created, until it ends
 };
 
 // Why record_file_open() failed.
@@ -63,6 +64,10 @@ enum class RecordFileOpen : std::uint8_t {
 // recorded. On failure everything made here is released again and `file`
 // is as it was given.
 RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *path) noexcept;
+
+// Ends a load that succeeded in opening the file: `keep` false removes the
+// file again when the load created it (a failed load leaves no file behind).
+void record_file_load_done(RecordFile *file, bool keep) noexcept;
 
 // Releases what record_file_open() made and every item, through
 // `release_item`, with its node.

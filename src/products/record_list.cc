@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/alloc.h"
+#include "runtime/chain.h"
 #include "runtime/text.h"
 
 namespace dadoz {
@@ -127,10 +128,7 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   group->last = node;
   if (group->first == nullptr) group->first = node;
 
-  node->prev = last_;
-  if (last_ != nullptr) last_->next = node;
-  last_ = node;
-  if (first_ == nullptr) first_ = node;
+  chain_append(first_, last_, node);
   ++count_;
   return node;
 }
@@ -154,14 +152,7 @@ void *RecordList::remove(RecordNode *node) noexcept {
     --group_count_;
   }
 
-  if (node->prev != nullptr)
-    node->prev->next = node->next;
-  else
-    first_ = node->next;
-  if (node->next != nullptr)
-    node->next->prev = node->prev;
-  else
-    last_ = node->prev;
+  chain_unlink(first_, last_, node);
   --count_;
 
   void *item = node->item;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "products/record_tokens.h"
 #include "products/record_values.h"
 #include "runtime/context.h"
 #include "runtime/value_ops.h"
@@ -202,54 +203,28 @@ RegistryEntry *registry_entry_read(Context *context, TokenStream *stream, ModeSo
   *stop = RegistryReadStop::misfit;
   Taken taken{context};
 
-  // Takes the next token when it passes `test`; otherwise releases it.
-  Value token = nullptr;
-  auto next = [&](bool (*test)(Context *, Value)) {
-    token = token_next(context, stream);
-    if (test(context, token)) return true;
-    token_release(context, token);
-    return false;
-  };
-  auto take_number = [&](Number **slot) {
-    if (!next(token_is_number)) return false;
-    *slot = static_cast<Number *>(unbox(token));
-    return true;
-  };
-  auto take_string = [&](String **slot) {
-    if (!next(token_is_string)) return false;
-    *slot = static_cast<String *>(unbox(token));
-    return true;
-  };
-  auto take_name = [&](String **slot) {
-    if (!next(token_is_name)) return false;
-    *slot = static_cast<String *>(unbox(token));
-    return true;
-  };
+  RecordTokens tokens{context, stream};
+  Value &token = tokens.token;
 
-  // The first token tells the end of the input from a record.
-  token = token_next(context, stream);
-  if (token_is_end(context, token)) {
-    *stop = RegistryReadStop::end;
+  bool at_end = false;
+  if (!tokens.take_first(&taken.number, &at_end)) {
+    if (at_end) *stop = RegistryReadStop::end;
     return nullptr;
   }
-  if (!token_is_number(context, token)) {
-    token_release(context, token);
-    return nullptr;
-  }
-  taken.number = static_cast<Number *>(unbox(token));
 
   String *date_text = nullptr;
-  if (!take_name(&taken.name) || !take_name(&taken.parent) || !take_string(&taken.filename) ||
-      !take_string(&taken.version) || !take_string(&taken.label) || !take_number(&taken.size) ||
-      !take_string(&date_text)) {
+  if (!tokens.take_name(&taken.name) || !tokens.take_name(&taken.parent) ||
+      !tokens.take_string(&taken.filename) || !tokens.take_string(&taken.version) ||
+      !tokens.take_string(&taken.label) || !tokens.take_number(&taken.size) ||
+      !tokens.take_string(&date_text)) {
     return nullptr;
   }
   taken.date = date_from_text(context, string_text(context, date_text));
   string_release(context, date_text);
   if (taken.date == nullptr) return nullptr;
   taken.references = reference_list_read(context, stream);
-  if (taken.references == nullptr || !take_string(&taken.description)) return nullptr;
-  if (!next(token_is_boolean)) return nullptr;
+  if (taken.references == nullptr || !tokens.take_string(&taken.description)) return nullptr;
+  if (!tokens.next(token_is_boolean)) return nullptr;
   const bool first_flag = unbox(token) != nullptr;
 
   bool visible = true;

@@ -10,6 +10,7 @@
 #include "frame/library.h"
 #include "frame/message_context.h"
 #include "platform/settings.h"
+#include "products/record_api.h"
 #include "products/record_file.h"
 #include "products/registry_entry.h"
 #include "products/registry_file.h"
@@ -30,28 +31,8 @@ struct ekdx_registry {
 namespace dadoz {
 namespace {
 
-constexpr std::int32_t kNoCode = -1;
 // The longest full path of a registry file.
 constexpr std::size_t kRegistryPathMax = 99;
-
-void clear_err(char **err) {
-  if (err != nullptr) *err = nullptr;
-}
-
-std::int32_t fail(std::int32_t message, std::int32_t code, char **err) {
-  set_error_text(message, err);
-  return code;
-}
-
-// Runs an exported function's body; an allocation failure escaping it is
-// reported as no memory.
-template <class Body>
-std::int32_t registry_call(char **err, Body &&body) noexcept {
-  clear_err(err);
-  const std::int32_t code = guarded(kNoCode, kNoCode, body);
-  if (code == kNoCode) return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-  return code;
-}
 
 RegistryEntry *entry_of(RecordNode *node) {
   return node == nullptr ? nullptr : static_cast<RegistryEntry *>(node->item);
@@ -231,23 +212,18 @@ ekdx_registry *load(const char *directory, const char *name, const char *client,
   }
   new (handle) ekdx_registry();
   handle->mode_source = mode_source;
-  std::int32_t message = 0;
-  switch (record_file_open(context, &handle->file, path.c_str())) {
-    case RecordFileOpen::ok:
-      break;
-    case RecordFileOpen::cannot_open:
-      message = DADOZ_MSG_REGISTRY_FILE_OPEN;
-      break;
-    case RecordFileOpen::no_memory:
-      message = DADOZ_MSG_NOMEM;
-      break;
-    case RecordFileOpen::no_status:
-      message = DADOZ_MSG_FILE_STATUS;
-      break;
-  }
+  std::int32_t message = record_open_message(record_file_open(context, &handle->file, path.c_str()),
+                                             DADOZ_MSG_REGISTRY_FILE_OPEN);
   if (message == 0) {
+    // Running out of memory ends the reading as a record that does not fit
+    // would; the load then fails, rather than giving a shorter registry.
+    const std::uint64_t refused = mem_failures();
     read_entries(context, handle);
-    if (!resolve_references(context, &handle->file)) message = DADOZ_MSG_NOMEM;
+    if (!resolve_references(context, &handle->file) || mem_failures() != refused) {
+      message = DADOZ_MSG_NOMEM;
+    }
+    // A failed load removes the file again when it was the one to create it.
+    record_file_load_done(&handle->file, message == 0);
   }
   if (message != 0) {
     discard(context, handle);
@@ -260,73 +236,35 @@ ekdx_registry *load(const char *directory, const char *name, const char *client,
 // --- Names, insert, delete ----------------------------------------------------
 
 std::int32_t list_names(ekdx_registry *handle, char ***names, std::uint16_t *count, char **err) {
-  if (handle == nullptr) return fail(DADOZ_MSG_REGISTRY_HANDLE, DADOZ_REGISTRY_NULL_HANDLE, err);
-  const RecordList &items = handle->file.items;
-  if (names != nullptr) *names = nullptr;
-  if (count != nullptr) *count = items.count();
-  if (items.count() == 0) return DADOZ_OK;
-  auto **array = static_cast<char **>(mem_calloc(items.count() * sizeof(char *)));
-  if (array == nullptr) {
-    if (count != nullptr) *count = 0;
-    return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-  }
-  std::uint16_t filled = 0;
-  for (RecordNode *node = items.first(); node != nullptr; node = node->next) {
-    array[filled] = text_duplicate(node->name);
-    if (array[filled] == nullptr) {
-      text_split_free(array, filled);
-      if (count != nullptr) *count = 0;
-      return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-    }
-    ++filled;
-  }
-  if (names != nullptr)
-    *names = array;
-  else
-    text_split_free(array, filled);
-  return DADOZ_OK;
-}
-
-// A number from the caller's text: true with *out the number or null
-// (absent: the text is not a number); false when memory runs out.
-bool number_field(Context *context, const char *text, Number **out) {
-  std::uint32_t value = 0;
-  *out = nullptr;
-  if (text == nullptr || !number_parse(text, &value)) return true;
-  *out = number_new(context, value);
-  return *out != nullptr;
-}
-
-// The atom of `text` in the file's name space; null when memory runs out.
-String *atom_of(Context *context, RecordFile *file, const char *text) {
-  String *string = string_new(context, text);
-  if (string == nullptr) return nullptr;
-  return namespace_intern(context, file->names, string);
+  if (handle == nullptr)
+    return record_fail(DADOZ_MSG_REGISTRY_HANDLE, DADOZ_REGISTRY_NULL_HANDLE, err);
+  return record_list_names(handle->file.items, nullptr, names, count, err);
 }
 
 std::int32_t insert(ekdx_registry *handle, const char *name, const char *number_text,
                     const char *parent, const char *filename, const char *version,
                     const char *label, const char *size_text, const char *date_text,
                     const char *mode_text, char **err) {
-  if (handle == nullptr) return fail(DADOZ_MSG_REGISTRY_HANDLE, DADOZ_REGISTRY_NULL_HANDLE, err);
+  if (handle == nullptr)
+    return record_fail(DADOZ_MSG_REGISTRY_HANDLE, DADOZ_REGISTRY_NULL_HANDLE, err);
   RecordFile &file = handle->file;
   if (file.items.find_first(name) != nullptr) {
-    return fail(DADOZ_MSG_ITEM_EXISTS, DADOZ_REGISTRY_EXISTS, err);
+    return record_fail(DADOZ_MSG_ITEM_EXISTS, DADOZ_REGISTRY_EXISTS, err);
   }
   // The count is 16-bit: a registry holds at most 65535 entries.
-  if (file.items.full()) return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
+  if (file.items.full()) return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
 
   Context *context = library_context();
   ModeSource mode_source;
   std::uint32_t mode_value = 0;
   if (mode_text != nullptr && number_parse(mode_text, &mode_value)) mode_source = mode_value;
 
-  String *name_atom = atom_of(context, &file, name == nullptr ? "" : name);
-  String *parent_atom = parent == nullptr ? nullptr : atom_of(context, &file, parent);
+  String *name_atom = record_atom(context, &file, name == nullptr ? "" : name);
+  String *parent_atom = parent == nullptr ? nullptr : record_atom(context, &file, parent);
   Number *number = nullptr;
   Number *size = nullptr;
-  bool made = number_field(context, number_text, &number);
-  made = number_field(context, size_text, &size) && made;
+  bool made = record_number_from_text(context, number_text, &number);
+  made = record_number_from_text(context, size_text, &size) && made;
   // A text that is not a date gives an absent date (which the save refuses).
   std::int64_t seconds = 0;
   Date *date = nullptr;
@@ -346,25 +284,25 @@ std::int32_t insert(ekdx_registry *handle, const char *name, const char *number_
     date_release(context, date);
     if (references != nullptr) list_release(context, references, true, nullptr);
     for (String *s : strings) string_release(context, s);
-    return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
+    return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   }
   RegistryEntry *entry = registry_entry_create(context, name_atom, number, parent_atom, strings[0],
                                                strings[1], strings[2], size, date, references,
                                                false, false, strings[3], mode_source);
-  if (entry == nullptr) return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
+  if (entry == nullptr) return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   if (file.items.append(string_text(context, name_atom), entry) == nullptr) {
     registry_entry_release(context, entry);
-    return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
+    return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   }
   file.modified = 1;
   return DADOZ_OK;
 }
 
 std::int32_t remove(ekdx_registry *handle, const char *name, char **err) {
-  if (handle == nullptr) return fail(DADOZ_MSG_NOMEM, DADOZ_REGISTRY_NULL_HANDLE, err);
+  if (handle == nullptr) return record_fail(DADOZ_MSG_NOMEM, DADOZ_REGISTRY_NULL_HANDLE, err);
   RecordFile &file = handle->file;
   RecordNode *node = file.items.find_first(name);
-  if (node == nullptr) return fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
+  if (node == nullptr) return record_fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
   Context *context = library_context();
   auto *entry = entry_of(node);
   forget_references_to(context, &file, entry);
@@ -377,145 +315,27 @@ std::int32_t remove(ekdx_registry *handle, const char *name, char **err) {
 
 // --- Getters and setters ------------------------------------------------------
 
-enum class Field : std::uint8_t {
-  number,
-  parent,
-  version,
-  label,
-  filename,
-  size,
-  description,
-  mode,
-  visible,
-  open
-};
-
-struct FieldAbsent {
-  std::int32_t message;
-  std::int32_t code;
-};
-
-FieldAbsent absent_of(Field field) {
-  switch (field) {
-    case Field::number:
-      return {DADOZ_MSG_REGISTRY_NUMBER_ABSENT, DADOZ_REGISTRY_FIELD_ABSENT};
-    case Field::parent:
-      return {DADOZ_MSG_REGISTRY_PARENT_ABSENT, DADOZ_NOT_FOUND};
-    case Field::version:
-      return {DADOZ_MSG_REGISTRY_VERSION_ABSENT, DADOZ_NOT_FOUND};
-    case Field::label:
-      return {DADOZ_MSG_REGISTRY_LABEL_ABSENT, DADOZ_NOT_FOUND};
-    case Field::filename:
-      return {DADOZ_MSG_REGISTRY_FILENAME_ABSENT, DADOZ_NOT_FOUND};
-    case Field::size:
-      return {DADOZ_MSG_REGISTRY_SIZE_ABSENT, DADOZ_REGISTRY_FIELD_ABSENT};
-    case Field::description:
-      return {DADOZ_MSG_REGISTRY_DESCRIPTION_ABSENT, DADOZ_NOT_FOUND};
-    case Field::mode:
-      return {DADOZ_MSG_REGISTRY_MODE_ABSENT, DADOZ_REGISTRY_FIELD_ABSENT};
-    default:
-      return {0, DADOZ_OK};
-  }
-}
-
-String **string_slot(RegistryEntry *entry, Field field) {
-  switch (field) {
-    case Field::parent:
-      return &entry->parent;
-    case Field::version:
-      return &entry->version;
-    case Field::label:
-      return &entry->label;
-    case Field::filename:
-      return &entry->filename;
-    case Field::description:
-      return &entry->description;
-    default:
-      return nullptr;
-  }
-}
-
-Number **number_slot(RegistryEntry *entry, Field field) {
-  if (field == Field::number) return &entry->number;
-  if (field == Field::size) return &entry->size;
-  if (field == Field::mode) return &entry->mode;
-  return nullptr;
-}
-
-bool *flag_slot(RegistryEntry *entry, Field field) {
-  if (field == Field::visible) return &entry->visible;
-  if (field == Field::open) return &entry->open;
-  return nullptr;
-}
-
 RegistryEntry *find_entry(ekdx_registry *handle, const char *name) {
   return handle == nullptr ? nullptr : entry_of(handle->file.items.find_last(name));
 }
 
-// Hands a copy of `text` to the caller.
-std::int32_t give_copy(const char *text, char **out, char **err) {
-  char *copy = text_duplicate(text);
-  if (copy == nullptr) return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-  if (out != nullptr)
-    *out = copy;
-  else
-    mem_free(copy);
-  return DADOZ_OK;
-}
+using RegistryField = RecordField<RegistryEntry>;
 
 std::int32_t get_field(ekdx_registry *handle, const char *name, char **out, char **err,
-                       Field field) {
+                       const RegistryField &field) {
   RegistryEntry *entry = find_entry(handle, name);
-  if (entry == nullptr) return fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
-  Context *context = library_context();
-  char digits[kNumberTextSize];
-  const char *text = nullptr;
-  if (Number **slot = number_slot(entry, field)) {
-    if (*slot != nullptr) {
-      number_to_text(*slot, digits);
-      text = digits;
-    }
-  } else if (String **slot = string_slot(entry, field)) {
-    text = string_text(context, *slot);
-  } else {
-    text = *flag_slot(entry, field) ? "TRUE" : "FALSE";
-  }
-  if (text == nullptr) {
-    if (out != nullptr) *out = nullptr;
-    const FieldAbsent absent = absent_of(field);
-    return fail(absent.message, absent.code, err);
-  }
-  return give_copy(text, out, err);
+  if (entry == nullptr)
+    return record_fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
+  return record_field_get(library_context(), field_slot(entry, field), out, err);
 }
 
+// The mode is stored as given, without the mapping of a mode source.
 std::int32_t set_field(ekdx_registry *handle, const char *name, const char *text, char **err,
-                       Field field) {
+                       const RegistryField &field) {
   RegistryEntry *entry = find_entry(handle, name);
-  if (entry == nullptr) return fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
-  Context *context = library_context();
-  RecordFile &file = handle->file;
-  file.modified = 1;
-  if (Number **slot = number_slot(entry, field)) {
-    // The mode is stored as given, without the mapping of a mode source.
-    Number *number = nullptr;
-    if (!number_field(context, text, &number)) return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-    number_release(context, *slot);
-    *slot = number;
-  } else if (field == Field::parent) {
-    String *atom = nullptr;
-    if (text != nullptr && (atom = atom_of(context, &file, text)) == nullptr) {
-      return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-    }
-    entry->parent = atom;  // atoms belong to the name space
-  } else if (String **slot = string_slot(entry, field)) {
-    String *string = string_new(context, text);
-    if (string == nullptr) return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-    string_release(context, *slot);
-    *slot = string;
-  } else {
-    *flag_slot(entry, field) = text != nullptr && text_equal_nocase(text, "TRUE");
-  }
-  return DADOZ_OK;
+  if (entry == nullptr)
+    return record_fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
+  return record_field_set(library_context(), &handle->file, field_slot(entry, field), text, err);
 }
 
 // --- Reference lists ----------------------------------------------------------
@@ -523,7 +343,8 @@ std::int32_t set_field(ekdx_registry *handle, const char *name, const char *text
 std::int32_t get_references(ekdx_registry *handle, const char *name, std::uint16_t *count,
                             char ***names, char **err) {
   RegistryEntry *entry = find_entry(handle, name);
-  if (entry == nullptr) return fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
+  if (entry == nullptr)
+    return record_fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
   Context *context = library_context();
   if (count != nullptr) *count = 0;
   if (names != nullptr) *names = nullptr;
@@ -533,7 +354,7 @@ std::int32_t get_references(ekdx_registry *handle, const char *name, std::uint16
   // The names, gathered in list order.
   auto **gathered = static_cast<const char **>(mem_alloc(length * sizeof(const char *)));
   if (gathered == nullptr) {
-    return fail(DADOZ_MSG_REFERENCES_NOMEM, DADOZ_REGISTRY_FIELD_ABSENT, err);
+    return record_fail(DADOZ_MSG_REFERENCES_NOMEM, DADOZ_REGISTRY_FIELD_ABSENT, err);
   }
   std::uint16_t n = 0;
   for (ListCell *cell = entry->references; n < length && !list_is_end(context, cell);
@@ -550,7 +371,7 @@ std::int32_t get_references(ekdx_registry *handle, const char *name, std::uint16
   mem_free(gathered);
   if (!copied) {
     if (array != nullptr) text_split_free(array, n);
-    return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
+    return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   }
   if (names != nullptr)
     *names = array;
@@ -563,7 +384,8 @@ std::int32_t get_references(ekdx_registry *handle, const char *name, std::uint16
 std::int32_t set_references(ekdx_registry *handle, const char *name, std::uint16_t count,
                             const char *const *names, char **err) {
   RegistryEntry *entry = find_entry(handle, name);
-  if (entry == nullptr) return fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
+  if (entry == nullptr)
+    return record_fail(DADOZ_MSG_REGISTRY_ENTRY_NOT_FOUND, DADOZ_NOT_FOUND, err);
   Context *context = library_context();
   RecordFile &file = handle->file;
   file.modified = 1;
@@ -576,7 +398,7 @@ std::int32_t set_references(ekdx_registry *handle, const char *name, std::uint16
   if (!made) {
     drop_referrers(context, references);
     if (references != nullptr) list_release(context, references, true, nullptr);
-    return fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
+    return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   }
   replace_references(context, entry, references);
   return DADOZ_OK;
@@ -589,13 +411,33 @@ void release(ekdx_registry *handle) {
 
 }  // namespace
 
+// The fields of an entry the getters and setters reach.
+namespace registry_fields {
+constexpr auto number = number_field(&RegistryEntry::number, DADOZ_MSG_REGISTRY_NUMBER_ABSENT,
+                                     DADOZ_REGISTRY_FIELD_ABSENT);
+constexpr auto parent =
+    atom_field(&RegistryEntry::parent, DADOZ_MSG_REGISTRY_PARENT_ABSENT, DADOZ_NOT_FOUND);
+constexpr auto version =
+    text_field(&RegistryEntry::version, DADOZ_MSG_REGISTRY_VERSION_ABSENT, DADOZ_NOT_FOUND);
+constexpr auto label =
+    text_field(&RegistryEntry::label, DADOZ_MSG_REGISTRY_LABEL_ABSENT, DADOZ_NOT_FOUND);
+constexpr auto filename =
+    text_field(&RegistryEntry::filename, DADOZ_MSG_REGISTRY_FILENAME_ABSENT, DADOZ_NOT_FOUND);
+constexpr auto size =
+    number_field(&RegistryEntry::size, DADOZ_MSG_REGISTRY_SIZE_ABSENT, DADOZ_REGISTRY_FIELD_ABSENT);
+constexpr auto description =
+    text_field(&RegistryEntry::description, DADOZ_MSG_REGISTRY_DESCRIPTION_ABSENT, DADOZ_NOT_FOUND);
+constexpr auto mode =
+    number_field(&RegistryEntry::mode, DADOZ_MSG_REGISTRY_MODE_ABSENT, DADOZ_REGISTRY_FIELD_ABSENT);
+constexpr auto visible = flag_field(&RegistryEntry::visible);
+constexpr auto open = flag_field(&RegistryEntry::open);
+}  // namespace registry_fields
+
 ModeSource registry_mode_source(const ekdx_registry *handle) noexcept {
   return handle == nullptr ? ModeSource{} : handle->mode_source;
 }
 
 }  // namespace dadoz
-
-using dadoz::Field;
 
 extern "C" {
 
@@ -609,33 +451,35 @@ DADOZ_API ekdx_registry *DADOZ_CALL ekdxrl(const char *directory, const char *na
 
 DADOZ_API int32_t DADOZ_CALL ekdxrln(ekdx_registry *handle, char ***names, uint16_t *count,
                                      char **err) {
-  return dadoz::registry_call(err, [&] { return dadoz::list_names(handle, names, count, err); });
+  return dadoz::record_call(err, [&] { return dadoz::list_names(handle, names, count, err); });
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxri(ekdx_registry *handle, const char *name, const char *number,
                                     const char *parent, const char *filename, const char *version,
                                     const char *label, const char *size, const char *date,
                                     const char *mode, char **err) {
-  return dadoz::registry_call(err, [&] {
+  return dadoz::record_call(err, [&] {
     return dadoz::insert(handle, name, number, parent, filename, version, label, size, date, mode,
                          err);
   });
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxrd(ekdx_registry *handle, const char *name, char **err) {
-  return dadoz::registry_call(err, [&] { return dadoz::remove(handle, name, err); });
+  return dadoz::record_call(err, [&] { return dadoz::remove(handle, name, err); });
 }
 
 #define DADOZ_REGISTRY_FIELD(letters, field)                                            \
   DADOZ_API int32_t DADOZ_CALL ekdxrg##letters(ekdx_registry *handle, const char *name, \
                                                char **out, char **err) {                \
-    return dadoz::registry_call(                                                        \
-        err, [&] { return dadoz::get_field(handle, name, out, err, Field::field); });   \
+    return dadoz::record_call(err, [&] {                                                \
+      return dadoz::get_field(handle, name, out, err, dadoz::registry_fields::field);   \
+    });                                                                                 \
   }                                                                                     \
   DADOZ_API int32_t DADOZ_CALL ekdxrs##letters(ekdx_registry *handle, const char *name, \
                                                const char *text, char **err) {          \
-    return dadoz::registry_call(                                                        \
-        err, [&] { return dadoz::set_field(handle, name, text, err, Field::field); });  \
+    return dadoz::record_call(err, [&] {                                                \
+      return dadoz::set_field(handle, name, text, err, dadoz::registry_fields::field);  \
+    });                                                                                 \
   }
 
 DADOZ_REGISTRY_FIELD(i, number)
@@ -653,14 +497,14 @@ DADOZ_REGISTRY_FIELD(st, open)
 
 DADOZ_API int32_t DADOZ_CALL ekdxrgr(ekdx_registry *handle, const char *name, uint16_t *count,
                                      char ***names, char **err) {
-  return dadoz::registry_call(
-      err, [&] { return dadoz::get_references(handle, name, count, names, err); });
+  return dadoz::record_call(err,
+                            [&] { return dadoz::get_references(handle, name, count, names, err); });
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxrsr(ekdx_registry *handle, const char *name, uint16_t count,
                                      const char *const *names, char **err) {
-  return dadoz::registry_call(
-      err, [&] { return dadoz::set_references(handle, name, count, names, err); });
+  return dadoz::record_call(err,
+                            [&] { return dadoz::set_references(handle, name, count, names, err); });
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxrs(ekdx_registry *handle) {

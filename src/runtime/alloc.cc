@@ -9,6 +9,7 @@ std::uint64_t g_calls = 0;
 std::uint64_t g_fail_at = 0;  // absolute call number that fails; 0 = never
 bool g_sticky = false;
 bool g_failed = false;
+std::uint64_t g_refused = 0;
 
 // Counts the call and says whether it is to fail.
 bool next_call_fails() noexcept {
@@ -16,26 +17,37 @@ bool next_call_fails() noexcept {
   if (g_fail_at == 0) return false;
   if (g_calls == g_fail_at || (g_sticky && g_calls > g_fail_at)) {
     g_failed = true;
+    ++g_refused;
     return true;
   }
   return false;
+}
+
+// Counts a refusal of the C library's allocator.
+void *counted(void *block) noexcept {
+  if (block == nullptr) ++g_refused;
+  return block;
 }
 
 }  // namespace
 
 void *mem_alloc(std::size_t size) noexcept {
   if (next_call_fails()) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
+  return counted(std::malloc(size == 0 ? 1 : size));
 }
 
 void *mem_calloc(std::size_t size) noexcept {
   if (next_call_fails()) return nullptr;
-  return std::calloc(1, size == 0 ? 1 : size);
+  return counted(std::calloc(1, size == 0 ? 1 : size));
 }
 
 void *mem_realloc(void *block, std::size_t size) noexcept {
   if (next_call_fails()) return nullptr;
-  return std::realloc(block, size == 0 ? 1 : size);
+  return counted(std::realloc(block, size == 0 ? 1 : size));
+}
+
+std::uint64_t mem_failures() noexcept {
+  return g_refused;
 }
 
 void mem_free(void *block) noexcept {

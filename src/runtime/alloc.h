@@ -23,6 +23,12 @@ void *mem_realloc(void *block, std::size_t size) noexcept;
 // Gives a block back; null does nothing.
 void mem_free(void *block) noexcept;
 
+// The number of allocation calls refused so far (by the allocator, or by a
+// test's switch). A reader that treats a refused allocation like bad input
+// compares it before and after, so that running out of memory is reported
+// as such and never as a shorter file.
+std::uint64_t mem_failures() noexcept;
+
 namespace alloc_testing {
 
 // Makes the n-th allocation call from now fail (1 = the next one); 0 turns

@@ -6,8 +6,8 @@ namespace dadoz {
 namespace {
 
 // The block starts 8 bytes before the payload so the payload stays aligned
-// to 8; the header word takes the last 4 of them.
-constexpr std::size_t kCellPrefix = 8;
+// to 8.
+constexpr std::size_t kCellPrefix = kCellPrefixSize;
 
 const char *const kTypeNames[kValueTypeCount] = {
     "VOID",     "FAILURE", "BOOLEAN", "ATOM",  "NUMBER",  "VOLUMEMAP", "STRING",

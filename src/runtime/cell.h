@@ -10,6 +10,7 @@
 // a token kind to values that cannot carry one themselves (see context.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dadoz {
@@ -86,6 +87,10 @@ inline constexpr std::uint32_t kHeaderTypeMask = 0x0Fu;
 inline constexpr std::uint32_t kHeaderKindShift = 4;
 inline constexpr std::uint32_t kHeaderKindMask = 0xF0u;
 inline constexpr std::uint32_t kHeaderBoxed = 0x100u;
+
+// Bytes in front of a cell's payload: its block starts this far before it,
+// and the header word takes the last 4 of them.
+inline constexpr std::size_t kCellPrefixSize = 8;
 
 // A new cell of `payload_size` bytes with header 0, or null when memory runs
 // out. The payload is aligned to 8 bytes. `tag` names what the cell holds

@@ -2,25 +2,28 @@
 
 #include <cstring>
 
+#include "runtime/alloc.h"
 #include "runtime/text.h"
 
 namespace dadoz {
 
 String *string_new(Context *context, const char *text) noexcept {
-  if (context == nullptr) return nullptr;
   if (text == nullptr) text = "";
-  const std::size_t length = std::strlen(text);
+  return string_new_length(context, text, std::strlen(text));
+}
+
+String *string_new_length(Context *context, const char *text, std::size_t length) noexcept {
+  if (context == nullptr) return nullptr;
   if (length > kStringMaxLength) return nullptr;
-  auto *string = static_cast<String *>(cell_alloc(context, sizeof(String), "string"));
-  if (string == nullptr) return nullptr;
-  // The text block is tagged with the characters it holds.
-  auto *copy =
-      static_cast<char *>(cell_alloc(context, static_cast<std::uint16_t>(length + 1), text));
-  if (copy == nullptr) {
-    cell_release(context, string);
-    return nullptr;
-  }
-  std::memcpy(copy, text, length + 1);
+  // One block: the cell prefix, the string, then its text, so making and
+  // releasing a string costs one allocation.
+  auto *block =
+      static_cast<unsigned char *>(mem_alloc(kCellPrefixSize + sizeof(String) + length + 1));
+  if (block == nullptr) return nullptr;
+  auto *string = reinterpret_cast<String *>(block + kCellPrefixSize);
+  char *copy = reinterpret_cast<char *>(string + 1);
+  if (length != 0) std::memcpy(copy, text, length);
+  copy[length] = '\0';
   string->text = copy;
   string->spare = nullptr;
   cell_header(string) = static_cast<std::uint32_t>(ValueType::String);
@@ -59,7 +62,6 @@ bool string_after(Context *context, const String *a, const String *b) noexcept {
 
 void string_release(Context *context, String *string) noexcept {
   if (string == nullptr) return;
-  cell_release(context, string->text);
   cell_release(context, string);
 }
 

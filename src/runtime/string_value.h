@@ -13,7 +13,7 @@
 namespace dadoz {
 
 struct String {
-  char *text;   // zero-terminated, owned by the string (a cell of its own)
+  char *text;   // zero-terminated, held in the string's own block after it
   void *spare;  // always null
 };
 
@@ -24,6 +24,10 @@ inline constexpr std::uint32_t kStringMaxLength = 65534;
 // type String in its header. Null when memory runs out (nothing is left
 // allocated) or when the text is longer than kStringMaxLength.
 String *string_new(Context *context, const char *text) noexcept;
+
+// The same for the first `length` characters at `text` (which need not be
+// terminated there).
+String *string_new_length(Context *context, const char *text, std::size_t length) noexcept;
 
 // A new string with the same text; null for no string or no memory.
 String *string_copy(Context *context, const String *string) noexcept;

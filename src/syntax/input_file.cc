@@ -16,12 +16,6 @@ namespace dadoz {
 
 namespace {
 
-char *copy_text(const std::string &text) {
-  char *copy = static_cast<char *>(mem_alloc(text.size() + 1));
-  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
-
 void release(InputFile *input) {
   for (char *part : input->parts) mem_free(part);
   mem_free(input->full_name);
@@ -85,16 +79,7 @@ std::int32_t input_open(const PathParts &parts, InputFile **out) {
   *out = nullptr;
   auto *input = static_cast<InputFile *>(mem_calloc(sizeof(InputFile)));
   if (input == nullptr) return kFileNoMemory;
-  const std::string *texts[4] = {&parts.first_dir, &parts.second_dir, &parts.base, &parts.ext};
-  for (int i = 0; i < 4; ++i) {
-    input->parts[i] = copy_text(*texts[i]);
-    if (input->parts[i] == nullptr) {
-      release(input);
-      return kFileNoMemory;
-    }
-  }
-  input->full_name = path_join(input->parts[0], input->parts[1], input->parts[2], input->parts[3]);
-  if (input->full_name == nullptr) {
+  if (!path_parts_copy(parts, input->parts, &input->full_name)) {
     release(input);
     return kFileNoMemory;
   }

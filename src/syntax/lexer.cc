@@ -30,6 +30,28 @@ class Scanner {
   // Gives the character back; false when the source refuses it.
   bool unget(unsigned char c) { return input_unread_char(stream_->input, c) == 0; }
 
+  // The fast path of the loops below: runs `step` over the characters of
+  // the current block from the cursor, with the cursor held in a register,
+  // while it accepts them. True when `step` refused a character (which stays
+  // unread); false when the block ran out or a pushed-back character is
+  // pending, and the caller goes on character by character with get().
+  template <class Step>
+  bool scan_block(Step step) {
+    InputFile *in = stream_->input;
+    if (in->has_pushed) return false;
+    const char *p = in->cursor;
+    const char *const e = in->end;
+    while (p != e) {
+      if (!step(static_cast<unsigned char>(*p))) {
+        in->cursor = p;
+        return true;
+      }
+      ++p;
+    }
+    in->cursor = p;
+    return false;
+  }
+
   Value box(TokenKind kind, std::uintptr_t payload = 0) {
     return give_token_kind(context_, kind, reinterpret_cast<Value>(payload), true);
   }
@@ -60,6 +82,12 @@ std::size_t Scanner::collect(Keep keep, std::size_t count, unsigned char *ended_
   char *text = stream_->text;
   unsigned char c = 0;
   *at_end = true;
+  scan_block([&](unsigned char d) {
+    if (!keep(d)) return false;
+    if (count < kTokenTextLimit) text[count] = static_cast<char>(d);
+    ++count;
+    return true;
+  });
   while (get(&c)) {
     if (!keep(c)) {
       *at_end = false;
@@ -77,12 +105,20 @@ Value Scanner::next() {
   unsigned char c = 0;
   // White space and comments.
   for (;;) {
+    std::uint32_t lines = 0;
+    scan_block([&](unsigned char d) {
+      if (!is_blank(d)) return false;
+      if (d == '\n') ++lines;
+      return true;
+    });
+    stream_->line += lines;
     if (!get(&c)) return box(TokenKind::End);
     if (is_blank(c)) {
       if (c == '\n') ++stream_->line;
       continue;
     }
     if (c == '#') {
+      scan_block([](unsigned char d) { return d != '\n'; });
       do {
         if (!get(&c)) return box(TokenKind::End);
       } while (c != '\n');
@@ -184,6 +220,16 @@ Value Scanner::string_token() {
   std::size_t count = 0;
   bool percent = false;
   unsigned char c = 0;
+  std::uint32_t lines = 0;
+  scan_block([&](unsigned char d) {
+    if (d == '"') return false;
+    if (d == '\n') ++lines;
+    if (d == '%') percent = true;
+    if (count < kTokenTextLimit) text[count] = static_cast<char>(d);
+    ++count;
+    return true;
+  });
+  stream_->line += lines;
   for (;;) {
     if (!get(&c)) return box(TokenKind::Error);
     if (c == '"') break;
@@ -194,7 +240,7 @@ Value Scanner::string_token() {
   }
   if (count > kTokenTextLimit) return box(TokenKind::TooLong);
   text[count] = '\0';
-  String *string = string_new(context_, text);
+  String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
   return give_token_kind(context_, percent ? TokenKind::StringWithPercent : TokenKind::String,
                          string, false);
@@ -243,24 +289,34 @@ Value Scanner::name(unsigned char first) {
   if (bad_end) return box(TokenKind::Error);
 
   const char *text = stream_->text;
-  if (count <= 5) {
+  if (count >= 2 && count <= 5) {
     static constexpr struct {
       const char *word;
+      std::size_t length;
       TokenKind kind;
       std::uintptr_t payload;
     } kKeywords[] = {
-        {"if", TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_if)},
-        {"else", TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_else)},
-        {"while", TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_while)},
-        {"mark", TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_mark)},
-        {"true", TokenKind::Boolean, 1},
-        {"false", TokenKind::Boolean, 0},
+        {"if", 2, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_if)},
+        {"else", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_else)},
+        {"while", 5, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_while)},
+        {"mark", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_mark)},
+        {"true", 4, TokenKind::Boolean, 1},
+        {"false", 5, TokenKind::Boolean, 0},
     };
+    // Only words of the same length and first letter are compared.
+    const unsigned char first = static_cast<unsigned char>(text[0]) | 0x20u;
     for (const auto &keyword : kKeywords) {
-      if (text_equal_nocase(text, keyword.word)) return box(keyword.kind, keyword.payload);
+      if (keyword.length == count && static_cast<unsigned char>(keyword.word[0]) == first &&
+          text_equal_nocase(text, keyword.word)) {
+        return box(keyword.kind, keyword.payload);
+      }
     }
   }
-  String *string = string_new(context_, text);
+  // A name met before is found without making a string for it.
+  if (String *known = namespace_find_atom(context_, stream_->names, text); known != nullptr) {
+    return give_token_kind(context_, TokenKind::Name, known, false);
+  }
+  String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
   String *atom = namespace_intern(context_, stream_->names, string);
   if (atom == nullptr) return nullptr;

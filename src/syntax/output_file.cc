@@ -15,12 +15,6 @@ namespace dadoz {
 
 namespace {
 
-char *copy_text(const std::string &text) {
-  char *copy = static_cast<char *>(mem_alloc(text.size() + 1));
-  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
-
 void release(OutputFile *output) {
   for (char *part : output->parts) mem_free(part);
   mem_free(output->full_name);
@@ -37,17 +31,7 @@ std::int32_t output_open(const PathParts &parts, OutputFile **out) {
   *out = nullptr;
   auto *output = static_cast<OutputFile *>(mem_calloc(sizeof(OutputFile)));
   if (output == nullptr) return kFileNoMemory;
-  const std::string *texts[4] = {&parts.first_dir, &parts.second_dir, &parts.base, &parts.ext};
-  for (int i = 0; i < 4; ++i) {
-    output->parts[i] = copy_text(*texts[i]);
-    if (output->parts[i] == nullptr) {
-      release(output);
-      return kFileNoMemory;
-    }
-  }
-  output->full_name =
-      path_join(output->parts[0], output->parts[1], output->parts[2], output->parts[3]);
-  if (output->full_name == nullptr) {
+  if (!path_parts_copy(parts, output->parts, &output->full_name)) {
     release(output);
     return kFileNoMemory;
   }
@@ -68,7 +52,7 @@ std::int32_t output_open(const PathParts &parts, OutputFile **out) {
   return 0;
 }
 
-std::int32_t output_close(OutputFile *output, bool commit) {
+std::int32_t output_close(OutputFile *output, bool commit, FileFingerprint *fingerprint) {
   if (output == nullptr) return kFileIoError;
   std::int32_t rc = 0;
   if (output->file == nullptr) {
@@ -80,7 +64,7 @@ std::int32_t output_close(OutputFile *output, bool commit) {
       output->file->abort();
       rc = output->status;
     } else {
-      rc = output->file->commit() == 0 ? 0 : kFileIoError;
+      rc = output->file->commit(fingerprint) == 0 ? 0 : kFileIoError;
     }
   } else {
     output->file->abort();

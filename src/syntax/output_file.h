@@ -12,6 +12,7 @@
 
 namespace dadoz {
 
+struct FileFingerprint;
 struct PathParts;
 struct OutputFile;
 
@@ -27,7 +28,9 @@ std::int32_t output_open(const PathParts &parts, OutputFile **out);
 // was). Without `commit` the temporary is removed and the target untouched:
 // 0. For the standard output, the output is flushed (29 when that fails).
 // Null gives 29.
-std::int32_t output_close(OutputFile *output, bool commit);
+// With `fingerprint`, a commit also records the new file's fingerprint there
+// (left invalid when the system could not give it from the file written).
+std::int32_t output_close(OutputFile *output, bool commit, FileFingerprint *fingerprint = nullptr);
 
 // The first write failure (29), or 0 when every write so far succeeded.
 std::int32_t output_status(const OutputFile *output);

@@ -82,6 +82,17 @@ char *path_join(const PathParts &parts) {
                    parts.ext.c_str());
 }
 
+bool path_parts_copy(const PathParts &parts, char *copies[4], char **full_name) {
+  const std::string *texts[4] = {&parts.first_dir, &parts.second_dir, &parts.base, &parts.ext};
+  for (int i = 0; i < 4; ++i) {
+    copies[i] = static_cast<char *>(mem_alloc(texts[i]->size() + 1));
+    if (copies[i] == nullptr) return false;
+    std::memcpy(copies[i], texts[i]->c_str(), texts[i]->size() + 1);
+  }
+  *full_name = path_join(copies[0], copies[1], copies[2], copies[3]);
+  return *full_name != nullptr;
+}
+
 bool path_parts_empty(const char *first_dir, const char *second_dir, const char *base,
                       const char *ext) {
   return is_empty(first_dir) && is_empty(second_dir) && is_empty(base) && is_empty(ext);

@@ -27,6 +27,11 @@ struct PathParts;
 char *path_join(const char *first_dir, const char *second_dir, const char *base, const char *ext);
 char *path_join(const PathParts &parts);
 
+// Copies the four parts into copies[0..3] and joins them into *full_name,
+// each a new block from mem_alloc. False when memory runs out: what was made
+// is left in place, the rest null, for the caller to free.
+bool path_parts_copy(const PathParts &parts, char *copies[4], char **full_name);
+
 // The length path_join() gives, without the terminating zero.
 std::size_t path_join_length(const char *first_dir, const char *second_dir, const char *base,
                              const char *ext);

@@ -22,19 +22,20 @@ struct TokenStream;
 TokenStream *token_stream_open(Context *context, SymbolTable *quoted, Namespace *names,
                                const PathParts &parts);
 
-// Releases the look-ahead (not the tokens in it), closes the input and
-// releases the stream. Null does nothing.
+// Closes the input and releases the stream (not the tokens of its
+// look-ahead). Null does nothing.
 void token_stream_close(Context *context, TokenStream *stream);
 
-// The next token: the one after the look-ahead's cursor when tokens were
-// pushed back, otherwise a new one from the lexer. Null (a token without
+// The next token: the next one of the look-ahead when tokens were pushed
+// back, otherwise a new one from the lexer. Null (a token without
 // kind) when memory ran out. After the end token, every call gives the end
 // token again.
 Value token_next(Context *context, TokenStream *stream);
 
 // Steps back one token: the token last delivered is delivered again by the
-// next token_next(). Any number in a row; before the first token it does
-// nothing more.
+// next token_next(). Any number in a row, back over the latest 256 tokens
+// read (the look-ahead keeps no more, so its memory does not grow with the
+// file); before the first of them it does nothing more.
 void token_push_back(Context *context, TokenStream *stream);
 
 // The lexer's line number: 1 plus the line feeds read so far.

@@ -11,24 +11,30 @@
 namespace dadoz {
 
 struct InputFile;
-struct MultiQueue;
 struct Namespace;
 struct SymbolTable;
 
+// How many of the latest tokens a stream can step back over. Readers step
+// back one token at a time and take or release every token they read, so a
+// token further back has long been released; the window is far wider than
+// any record.
+inline constexpr std::size_t kTokenLookBack = 256;
+
 struct TokenStream {
   InputFile *input;                // owned
-  MultiQueue *lookahead;           // owned; the tokens in it are not
   SymbolTable *quoted;             // quoted symbols are interned here; the opener's
   Namespace *names;                // names are interned here; the opener's
   std::uint32_t line;              // 1 plus the line feeds the lexer has passed
   std::uint32_t token_start_line;  // where the token being read began
 
-  // The line each token of the look-ahead began on, in order, and the
-  // index of the token last delivered (-1 before the first).
-  std::uint32_t *token_lines;
-  std::size_t token_count;
-  std::size_t token_capacity;
-  std::ptrdiff_t cursor;
+  // The look-ahead: the latest kTokenLookBack tokens read from the lexer and
+  // the line each began on, in a ring indexed by the token's number modulo
+  // its size. `produced` tokens have been read from the lexer; `delivered`
+  // have been handed out (fewer after push-backs). The tokens are not owned.
+  Value ring[kTokenLookBack];
+  std::uint32_t ring_lines[kTokenLookBack];
+  std::size_t produced;
+  std::size_t delivered;
 
   char text[kTokenTextLimit + 4];  // the token being read
 };

@@ -8,13 +8,10 @@
 namespace dadoz {
 namespace {
 
-// Writes within this many nanoseconds of a read may keep the same time.
-constexpr std::int64_t kGranularityNsec = 2'000'000'000;
-
 std::uint64_t content_hash(const std::string &text) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
+  ContentHash hash;
+  hash.update(text.data(), text.size());
+  return hash.value();
 }
 
 std::int64_t as_nsec(std::int64_t sec, std::int64_t nsec) {
@@ -44,20 +41,25 @@ FileCheck file_refresh(const std::string &path, FileWatch &watch, std::string &t
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     error = errno;
-    watch.valid = false;
+    watch.print.valid = false;
     return (error == ENOENT || error == ENOTDIR) ? FileCheck::missing : FileCheck::unreadable;
   }
   if (!S_ISREG(st.st_mode)) {
     error = EISDIR;
-    watch.valid = false;
+    watch.print.valid = false;
     return FileCheck::unreadable;
   }
-  const bool same_print = watch.valid && watch.device == static_cast<std::uint64_t>(st.st_dev) &&
-                          watch.inode == static_cast<std::uint64_t>(st.st_ino) &&
-                          watch.size == static_cast<std::uint64_t>(st.st_size) &&
-                          watch.mtime_sec == st.st_mtim.tv_sec &&
-                          watch.mtime_nsec == st.st_mtim.tv_nsec;
-  const bool racy = as_nsec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) + kGranularityNsec >=
+  FileFingerprint now_print;
+  now_print.mtime_sec = st.st_mtim.tv_sec;
+  now_print.mtime_nsec = st.st_mtim.tv_nsec;
+  now_print.size = static_cast<std::uint64_t>(st.st_size);
+  now_print.device = static_cast<std::uint64_t>(st.st_dev);
+  now_print.inode = static_cast<std::uint64_t>(st.st_ino);
+  FileFingerprint &print = watch.print;
+  const bool same_print = print.valid && fingerprint_same_state(print, now_print);
+  // Writes within this window after a read may keep the same time.
+  constexpr std::int64_t kRacyNsec = kFingerprintRacySeconds * 1'000'000'000;
+  const bool racy = as_nsec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) + kRacyNsec >=
                     as_nsec(watch.verified_sec, watch.verified_nsec);
   if (same_print && !racy) return FileCheck::same;
 
@@ -65,20 +67,20 @@ FileCheck file_refresh(const std::string &path, FileWatch &watch, std::string &t
   clock_gettime(CLOCK_REALTIME, &now);
   std::string fresh;
   if (!read_all(path, fresh, error)) {
-    watch.valid = false;
+    watch.print.valid = false;
     return FileCheck::unreadable;
   }
   const std::uint64_t hash = content_hash(fresh);
   watch.verified_sec = now.tv_sec;
   watch.verified_nsec = now.tv_nsec;
-  if (same_print && hash == watch.hash && fresh.size() == watch.size) return FileCheck::same;
-  watch.valid = true;
-  watch.device = static_cast<std::uint64_t>(st.st_dev);
-  watch.inode = static_cast<std::uint64_t>(st.st_ino);
-  watch.size = fresh.size();
-  watch.mtime_sec = st.st_mtim.tv_sec;
-  watch.mtime_nsec = st.st_mtim.tv_nsec;
-  watch.hash = hash;
+  if (same_print && hash == print.content_hash && fresh.size() == print.size) {
+    return FileCheck::same;
+  }
+  print = now_print;
+  print.valid = true;
+  print.size = fresh.size();
+  print.hashed = true;
+  print.content_hash = hash;
   text.swap(fresh);
   return FileCheck::changed;
 }

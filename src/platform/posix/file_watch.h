@@ -1,23 +1,22 @@
 // Keeping a parse of a file while the file is unchanged.
 //
 // A file counts as unchanged while its fingerprint (modification time to the
-// nanosecond, size, device and inode) is the one seen when it was read. While
-// that modification time is so recent that a later write could still carry
-// the same time (within the file system's timestamp granularity of the last
-// read), the contents are compared as well.
+// nanosecond, size, device and inode; see platform/files.h) is the one seen
+// when it was read. While that modification time is so recent that a later
+// write could still carry the same time (within kFingerprintRacySeconds of
+// the last read), the contents are compared as well.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <string>
 
+#include "platform/files.h"
+
 namespace dadoz {
 
 struct FileWatch {
-  bool valid = false;
-  std::uint64_t device = 0, inode = 0, size = 0;
-  std::int64_t mtime_sec = 0, mtime_nsec = 0;
-  std::uint64_t hash = 0;
+  FileFingerprint print;          // of the contents last read; valid once read, hashed
   std::int64_t verified_sec = 0;  // wall time before the last full read
   std::int64_t verified_nsec = 0;
 };

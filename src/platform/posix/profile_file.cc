@@ -44,7 +44,11 @@ std::shared_ptr<const Profile> load_native(const std::string &path) {
   Kept &kept = files.front();
   std::string text;
   int error = 0;
-  switch (file_refresh(path, kept.watch, text, error)) {
+  // The watch is renewed only once the new parse is in place: running out
+  // of memory half way leaves the file to be read again next time, never an
+  // old or empty parse taken for the current one.
+  FileWatch watch = kept.watch;
+  switch (file_refresh(path, watch, text, error)) {
     case FileCheck::same:
       break;
     case FileCheck::changed:
@@ -55,6 +59,7 @@ std::shared_ptr<const Profile> load_native(const std::string &path) {
       kept.profile = empty_profile();
       break;
   }
+  kept.watch = watch;
   return kept.profile;
 }
 

@@ -45,7 +45,10 @@ RegStatus load(std::shared_ptr<const RegistryTree> &out) {
   }
   std::string text;
   int error = 0;
-  switch (file_refresh(path, k.watch, text, error)) {
+  // The watch is renewed only once the new parse is in place (see the
+  // profile reader).
+  FileWatch watch = k.watch;
+  switch (file_refresh(path, watch, text, error)) {
     case FileCheck::same:
       break;
     case FileCheck::changed:
@@ -56,8 +59,10 @@ RegStatus load(std::shared_ptr<const RegistryTree> &out) {
       break;
     case FileCheck::unreadable:
       k.tree = std::make_shared<const RegistryTree>(RegistryTree::parse(""));
+      k.watch = watch;
       return error == EACCES || error == EPERM ? reg_access_denied : reg_failure;
   }
+  k.watch = watch;
   out = k.tree;
   return reg_ok;
 }

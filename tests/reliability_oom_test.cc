@@ -1,0 +1,88 @@
+// Out of memory: every exported function, with the k-th allocation failing,
+// for k = 1, 2, ... up to the number of allocations the call makes, once
+// with only that allocation failing and once with every allocation from it
+// on failing. C++ allocations count too: this program replaces the global
+// operator new and operator delete with ones that go through the library's
+// allocation function and so obey the same switch.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "frame/library.h"
+#include "reliability_harness.h"
+#include "reliability_scenarios.h"
+#include "runtime/alloc.h"
+
+void *operator new(std::size_t size) {
+  void *block = dadoz::mem_alloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void *operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  return dadoz::mem_alloc(size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+  return dadoz::mem_alloc(size);
+}
+void operator delete(void *block) noexcept {
+  dadoz::mem_free(block);
+}
+void operator delete[](void *block) noexcept {
+  dadoz::mem_free(block);
+}
+void operator delete(void *block, std::size_t) noexcept {
+  dadoz::mem_free(block);
+}
+void operator delete[](void *block, std::size_t) noexcept {
+  dadoz::mem_free(block);
+}
+void operator delete(void *block, const std::nothrow_t &) noexcept {
+  dadoz::mem_free(block);
+}
+void operator delete[](void *block, const std::nothrow_t &) noexcept {
+  dadoz::mem_free(block);
+}
+
+namespace dadoz::reliability {
+namespace {
+
+Injector allocation_injector(bool sticky) {
+  return {[sticky](std::uint64_t k) { alloc_testing::fail_at(k, sticky); },
+          [] {
+            const bool failed = alloc_testing::failed();
+            alloc_testing::fail_at(0);
+            return failed;
+          },
+          [] { return alloc_testing::count(); }};
+}
+
+class OutOfMemory : public ::testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override { ASSERT_EQ(ekdxin(), DADOZ_OK); }
+  void TearDown() override {
+    alloc_testing::fail_at(0);
+    while (library_setup_count() != 0) ekdxds();
+  }
+};
+
+TEST_P(OutOfMemory, OneAllocationFails) {
+  const Scenario &scenario = GetParam();
+  run_scenario(scenario, scenario.nomem_codes, allocation_injector(false));
+}
+
+TEST_P(OutOfMemory, EveryAllocationFromTheKthFails) {
+  const Scenario &scenario = GetParam();
+  run_scenario(scenario, scenario.nomem_codes, allocation_injector(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exported, OutOfMemory, ::testing::ValuesIn(all_scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario> &info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace dadoz::reliability
