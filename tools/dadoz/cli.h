@@ -108,6 +108,10 @@ bool json_bool(const Json &o, const std::string &key, bool *out, std::string *er
 bool json_number(const Json &o, const std::string &key, std::string *out, std::string *error);
 bool json_texts(const Json &o, const std::string &key, std::vector<std::string> *out,
                 std::string *error);
+// export, for an item whose name came before (in any letter case): the exit
+// code after saying that the interface reaches only one of the two
+// (`reached`: "the first", "the last one").
+int named_twice(const std::string &item, const char *reached);
 // Writes an export's JSON form to standard output, or to `-o OUT`.
 int write_export(const Args &a, const Json &doc);
 // A text the record files (products, maps, registries) can hold as a

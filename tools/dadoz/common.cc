@@ -253,6 +253,11 @@ bool json_texts(const Json &o, const std::string &key, std::vector<std::string> 
   return true;
 }
 
+int named_twice(const std::string &item, const char *reached) {
+  return fail(kExitData,
+              item + " is named twice; the interface reaches only " + std::string(reached));
+}
+
 int write_export(const Args &a, const Json &doc) {
   const std::string text = json_write(doc);
   if (a.output.empty()) {

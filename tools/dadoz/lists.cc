@@ -243,9 +243,7 @@ int releases_export(const Args &a) {
   std::vector<std::string> order;
   std::set<std::string> seen_release;
   for (const std::string &n : release_names(r.h)) {
-    if (!seen_release.insert(upper(n)).second)
-      return fail(kExitData,
-                  "release " + n + " is named twice; the interface reaches only the first");
+    if (!seen_release.insert(upper(n)).second) return named_twice("release " + n, "the first");
     Json o = Json::object();
     o.add("name", Json::of(n));
     std::int32_t code = 0;
@@ -479,9 +477,7 @@ int overlays_export(const Args &a) {
   Json &list = doc.add("overlays", Json::array());
   std::set<std::string> seen;
   for (const std::string &n : overlay_names(o.h)) {
-    if (!seen.insert(upper(n)).second)
-      return fail(kExitData,
-                  "overlay " + n + " is named twice; the interface reaches only the first");
+    if (!seen.insert(upper(n)).second) return named_twice("overlay " + n, "the first");
     Json x = Json::object();
     x.add("name", Json::of(n));
     char *d = nullptr;

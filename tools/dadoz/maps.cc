@@ -194,9 +194,7 @@ int export_json(const Args &a) {
   Json &groups = doc.add("groups", Json::array());
   std::set<std::string> seen;
   for (const ScanGroup &g : scan.groups) {
-    if (!seen.insert(upper(g.name)).second)
-      return fail(kExitData,
-                  "group " + g.name + " is named twice; the interface reaches only the first");
+    if (!seen.insert(upper(g.name)).second) return named_twice("group " + g.name, "the first");
     Json o = Json::object();
     o.add("name", Json::of(g.name));
     Json &components = o.add("components", Json::array());

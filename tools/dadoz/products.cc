@@ -177,10 +177,7 @@ int export_json(const Args &a) {
   std::set<std::string> names;
   for (const ScanRecord &r : scan.records) {
     const std::string &name = r.values[1].text;
-    if (!names.insert(upper(name)).second) {
-      return fail(kExitData,
-                  "product " + name + " is named twice; the interface reaches only the last one");
-    }
+    if (!names.insert(upper(name)).second) return named_twice("product " + name, "the last one");
     Json o = Json::object();
     o.add("name", Json::of(name));
     rc = add_fields(p.h, name, kFields, DADOZ_PRODUCT_FIELD_ABSENT, {}, &o);

@@ -216,9 +216,7 @@ int export_json(const Args &a) {
   std::set<std::string> names;
   for (const ScanRecord &rec : scan.records) {
     const std::string &name = rec.values[1].text;
-    if (!names.insert(upper(name)).second)
-      return fail(kExitData,
-                  "entry " + name + " is named twice; the interface reaches only the last one");
+    if (!names.insert(upper(name)).second) return named_twice("entry " + name, "the last one");
     Json o = Json::object();
     o.add("name", Json::of(name));
     // Neither flag visible nor mode is stored in the file.
