@@ -37,6 +37,18 @@ struct Args {
   }
 };
 
+// A handle the library gave, released with `Release` on every path.
+template <class H, auto Release>
+struct Owned {
+  H *h = nullptr;
+  Owned() = default;
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
+  ~Owned() {
+    if (h != nullptr) Release(h);
+  }
+};
+
 // Texts from the library: a copy, then the library's block freed.
 std::string take(char *text);
 std::vector<std::string> take_all(char **names, std::uint16_t count);

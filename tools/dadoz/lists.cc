@@ -13,12 +13,7 @@ namespace {
 
 // ---- release lists ----
 
-struct Releases {
-  ekdx_release *h = nullptr;
-  ~Releases() {
-    if (h != nullptr) ekdxlr(h);
-  }
-};
+using Releases = Owned<ekdx_release, ekdxlr>;
 
 bool load_releases(const std::string &path, Releases *out, int *exit_code) {
   char *err = nullptr;
@@ -345,12 +340,7 @@ int releases_import(const Args &a) {
 
 // ---- overlays ----
 
-struct Overlays {
-  ekdx_overlay *h = nullptr;
-  ~Overlays() {
-    if (h != nullptr) ekdxor(h);
-  }
-};
+using Overlays = Owned<ekdx_overlay, ekdxor>;
 
 bool load_overlays(const std::string &path, Overlays *out, int *exit_code) {
   char *err = nullptr;

@@ -20,12 +20,7 @@ const Field kFields[] = {
     {"append", "a", ekdxmga, ekdxmsa, 'b'}, {"compress", "p", ekdxmgp, ekdxmsp, 'b'},
 };
 
-struct Handle {
-  ekdx_map *h = nullptr;
-  ~Handle() {
-    if (h != nullptr) ekdxmr(h);
-  }
-};
+using Handle = Owned<ekdx_map, ekdxmr>;
 
 bool load(const std::string &path, std::int32_t platform, Handle *out, int *exit_code) {
   char *err = nullptr;

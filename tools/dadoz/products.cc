@@ -28,10 +28,7 @@ int no_field(const std::string &w) {
 }
 
 // A loaded product file, released on every path.
-struct Handle {
-  ekdx_product *h = nullptr;
-  ~Handle() { ekdxpr(h); }
-};
+using Handle = Owned<ekdx_product, ekdxpr>;
 
 bool load(const std::string &path, Handle *out, int *exit_code) {
   char *err = nullptr;

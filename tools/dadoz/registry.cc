@@ -24,10 +24,7 @@ const Field kFields[] = {
     {"visible", "vs", ekdxrgvs, ekdxrsvs, 'b'},  {"mode", "m", ekdxrgm, ekdxrsm, 'n'},
 };
 
-struct Handle {
-  ekdx_registry *h = nullptr;
-  ~Handle() { ekdxrr(h); }
-};
+using Handle = Owned<ekdx_registry, ekdxrr>;
 
 // DIR/VEZIDIZ/NAME.RGS or DIR/CLIENTS/CLIENT.RGS.
 bool place_of(const std::string &path, std::string *dir, std::string *name, std::string *client) {
