@@ -56,6 +56,10 @@ std::vector<std::string> take_all(char **names, std::uint16_t count);
 // Prints "dadoz: WHAT: TEXT (code N)" to standard error, frees `err`, and
 // gives kExitLibrary.
 int library_failure(const std::string &what, std::int32_t code, char *err);
+// A load that gave no handle: prints "dadoz: cannot load PATH" with the
+// library's text, or with `without_text` where the library gives none;
+// kExitLibrary.
+int load_failure(const std::string &path, char *err, const char *without_text = nullptr);
 // For the save functions, which give no text: the tool's own words for the code.
 int save_failure(std::int32_t code);
 // A save's return code as an exit code: kExitOk, or save_failure(code).

@@ -36,6 +36,12 @@ int library_failure(const std::string &what, std::int32_t code, char *err) {
   return kExitLibrary;
 }
 
+int load_failure(const std::string &path, char *err, const char *without_text) {
+  if (err == nullptr && without_text != nullptr)
+    return fail(kExitLibrary, "cannot load " + path + ": " + without_text);
+  return library_failure("cannot load " + path, 0, err);
+}
+
 int save_failure(std::int32_t code) {
   const char *why = "the file cannot be written";
   switch (code) {

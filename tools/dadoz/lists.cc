@@ -19,12 +19,7 @@ bool load_releases(const std::string &path, Releases *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxll(path.c_str(), &err);
   if (out->h == nullptr) {
-    if (err == nullptr) {
-      *exit_code = fail(kExitLibrary,
-                        "cannot load " + path + ": its [General] FORMAT_VERSION is not 1.0.0.0.0");
-    } else {
-      *exit_code = library_failure("cannot load " + path, 0, err);
-    }
+    *exit_code = load_failure(path, err, "its [General] FORMAT_VERSION is not 1.0.0.0.0");
     return false;
   }
   return true;
@@ -346,7 +341,7 @@ bool load_overlays(const std::string &path, Overlays *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxol(path.c_str(), &err);
   if (out->h == nullptr) {
-    *exit_code = library_failure("cannot load " + path, 0, err);
+    *exit_code = load_failure(path, err);
     return false;
   }
   return true;

@@ -26,13 +26,8 @@ bool load(const std::string &path, std::int32_t platform, Handle *out, int *exit
   char *err = nullptr;
   out->h = ekdxml(path.c_str(), &err, platform);
   if (out->h == nullptr) {
-    if (err == nullptr) {
-      *exit_code =
-          fail(kExitLibrary, "cannot load " + path +
-                                 ": a record does not follow the map format (see dadoz check)");
-    } else {
-      *exit_code = library_failure("cannot load " + path, 0, err);
-    }
+    *exit_code =
+        load_failure(path, err, "a record does not follow the map format (see dadoz check)");
     return false;
   }
   return true;

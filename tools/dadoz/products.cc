@@ -34,7 +34,7 @@ bool load(const std::string &path, Handle *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxpl(path.c_str(), &err);
   if (out->h == nullptr) {
-    *exit_code = library_failure("cannot load " + path, 0, err);
+    *exit_code = load_failure(path, err);
     return false;
   }
   return true;

@@ -57,7 +57,7 @@ bool load(const std::string &path, Handle *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxrl(dir.c_str(), name.c_str(), client.empty() ? nullptr : client.c_str(), &err);
   if (out->h == nullptr) {
-    *exit_code = library_failure("cannot load " + path, 0, err);
+    *exit_code = load_failure(path, err);
     return false;
   }
   return true;
