@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dadoz.h"
+#include "frame/message_context.h"
 #include "reliability_harness.h"
 
 namespace dadoz::reliability {
@@ -18,7 +19,17 @@ namespace {
 template <class Handle>
 std::string load_result(Handle *handle, char **err, void (*release)(Handle *)) {
   std::string text = handle == nullptr ? "null" : "handle";
-  text += *err == nullptr ? "" : " + message";
+  if (*err != nullptr) {
+    // The message is named by its number: the one whose text it is.
+    text += " + message";
+    for (std::int32_t number : {2630, 2639, 2640, 2641, 2649, 2651, 2671, 2672, 2678, 2679}) {
+      char *expected = nullptr;
+      set_error_text(number, &expected);
+      if (expected != nullptr && std::string(expected) == *err)
+        text += " " + std::to_string(number);
+      ekdxfm(expected);
+    }
+  }
   ekdxfm(*err);
   if (handle != nullptr) release(handle);
   return text;
@@ -120,13 +131,13 @@ const BadInput kBadInputs[] = {
        char *err = nullptr;
        return load_result(ekdxpl(path.c_str(), &err), &err, release_product);
      },
-     "null + message"},
+     "null + message 2630"},
     {"product file load with a null path",
      [](World &) {
        char *err = nullptr;
        return load_result(ekdxpl(nullptr, &err), &err, release_product);
      },
-     "null + message"},
+     "null + message 2640"},
     {"product getter on a null handle",
      [](World &) {
        char *out = nullptr;
@@ -148,7 +159,7 @@ const BadInput kBadInputs[] = {
        char *err = nullptr;
        return load_result(ekdxml("", &err, 0), &err, release_map);
      },
-     "null + message"},
+     "null + message 2671"},
     {"map save of a null handle", [](World &) { return std::to_string(ekdxms(nullptr)); }, "1013"},
     // Registries.
     {"registry name holding ..\\",
@@ -157,7 +168,7 @@ const BadInput kBadInputs[] = {
        return load_result(ekdxrl(w.registry_dir.c_str(), "..\\MAIN", nullptr, &err), &err,
                           release_registry);
      },
-     "null + message"},
+     "null + message 2651"},
     {"registry path longer than 99 characters",
      [](World &w) {
        char *err = nullptr;
@@ -165,7 +176,7 @@ const BadInput kBadInputs[] = {
            ekdxrl(w.registry_dir.c_str(), std::string(100, 'R').c_str(), nullptr, &err), &err,
            release_registry);
      },
-     "null + message"},
+     "null + message 2651"},
     {"registry date text without its layout",
      [](World &w) {
        w.load_registry();
@@ -189,7 +200,7 @@ const BadInput kBadInputs[] = {
        char *err = nullptr;
        return load_result(ekdxll(w.path("missing.rel").c_str(), &err), &err, release_release);
      },
-     "null + message"},
+     "null + message 2640"},
     {"release value holding a line end, forced save",
      [](World &w) {
        w.load_release();
@@ -208,7 +219,7 @@ const BadInput kBadInputs[] = {
        char *err = nullptr;
        return load_result(ekdxol(w.path("missing.ovl").c_str(), &err), &err, release_overlay);
      },
-     "null + message"},
+     "null + message 2640"},
     {"overlay product with a comma, forced save",
      [](World &w) {
        w.load_overlay();
