@@ -62,8 +62,11 @@ TEST(RecordListTest, AgreesWithAPlainModel) {
     if (random() % 3 != 0) {
       ASSERT_NE(list.append(name.c_str(), item_of(next_id)), nullptr);
       model.items.emplace_back(name, next_id++);
-    } else if (RecordNode *node = list.find_first(name.c_str())) {
-      const auto *expected = model.first(name);
+    } else if (const bool from_end = random() % 2 == 0;
+               RecordNode *node =
+                   from_end ? list.find_last(name.c_str()) : list.find_first(name.c_str())) {
+      // Removes the first or the last node of the name.
+      const auto *expected = from_end ? model.last(name) : model.first(name);
       ASSERT_NE(expected, nullptr);
       EXPECT_EQ(node->name, expected->first);
       EXPECT_EQ(list.remove(node), item_of(expected->second));

@@ -8,17 +8,9 @@
 
 namespace dadoz {
 
-// The nodes of one name, and the hash chain the name sits in.
-struct RecordNameGroup {
-  RecordNameGroup *chain;
-  std::uint32_t hash;
-  RecordNode *first;
-  RecordNode *last;
-};
-
 namespace {
 
-constexpr std::size_t kInitialBuckets = 16;
+constexpr std::size_t kInitialSlots = 16;
 
 const char *or_empty(const char *name) noexcept {
   return name == nullptr ? "" : name;
@@ -33,65 +25,74 @@ RecordList::~RecordList() {
     mem_free(node);
     node = next;
   }
-  for (std::size_t i = 0; i < bucket_count_; ++i) {
-    RecordNameGroup *group = buckets_[i];
-    while (group != nullptr) {
-      RecordNameGroup *next = group->chain;
-      mem_free(group);
-      group = next;
-    }
-  }
-  mem_free(buckets_);
+  mem_free(slots_);
 }
 
-RecordNameGroup *RecordList::find_group(const char *name, std::uint32_t hash) const noexcept {
-  if (bucket_count_ == 0) return nullptr;
-  for (RecordNameGroup *group = buckets_[hash & (bucket_count_ - 1)]; group != nullptr;
-       group = group->chain) {
-    if (group->hash == hash && text_equal_nocase(group->first->name, name)) return group;
+RecordList::Slot *RecordList::find_slot(const char *name, std::uint32_t hash) const noexcept {
+  if (capacity_ == 0) return nullptr;
+  const std::size_t mask = capacity_ - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot *slot = &slots_[at];
+    if (slot->first == nullptr) return slot;
+    if (slot->hash == hash && text_equal_nocase(slot->first->name, name)) return slot;
   }
-  return nullptr;
 }
 
 RecordNode *RecordList::find_first(const char *name) const noexcept {
   name = or_empty(name);
-  RecordNameGroup *group = find_group(name, text_fold_hash(name));
-  return group == nullptr ? nullptr : group->first;
+  const Slot *slot = find_slot(name, text_fold_hash(name));
+  return slot == nullptr ? nullptr : slot->first;
 }
 
 RecordNode *RecordList::find_last(const char *name) const noexcept {
   name = or_empty(name);
-  RecordNameGroup *group = find_group(name, text_fold_hash(name));
-  return group == nullptr ? nullptr : group->last;
+  const Slot *slot = find_slot(name, text_fold_hash(name));
+  return slot == nullptr || slot->first == nullptr ? nullptr : slot->first->same_prev;
 }
 
 bool RecordList::grow() noexcept {
-  const std::size_t new_count = bucket_count_ == 0 ? kInitialBuckets : bucket_count_ * 2;
-  auto **fresh = static_cast<RecordNameGroup **>(mem_calloc(new_count * sizeof(RecordNameGroup *)));
+  const std::size_t capacity = capacity_ == 0 ? kInitialSlots : capacity_ * 2;
+  auto *fresh = static_cast<Slot *>(mem_calloc(capacity * sizeof(Slot)));
   if (fresh == nullptr) return false;
-  for (std::size_t i = 0; i < bucket_count_; ++i) {
-    RecordNameGroup *group = buckets_[i];
-    while (group != nullptr) {
-      RecordNameGroup *next = group->chain;
-      RecordNameGroup **slot = &fresh[group->hash & (new_count - 1)];
-      group->chain = *slot;
-      *slot = group;
-      group = next;
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    if (slots_[i].first == nullptr) continue;
+    std::size_t at = slots_[i].hash & mask;
+    while (fresh[at].first != nullptr) at = (at + 1) & mask;
+    fresh[at] = slots_[i];
+  }
+  mem_free(slots_);
+  slots_ = fresh;
+  capacity_ = capacity;
+  return true;
+}
+
+// Empties the slot and moves later slots of the same probe run back into
+// the gap, so that every name stays reachable from its home slot without
+// markers of removed names.
+void RecordList::free_slot(Slot *slot) noexcept {
+  const std::size_t mask = capacity_ - 1;
+  std::size_t hole = static_cast<std::size_t>(slot - slots_);
+  for (std::size_t at = (hole + 1) & mask; slots_[at].first != nullptr; at = (at + 1) & mask) {
+    const std::size_t home = slots_[at].hash & mask;
+    // The entry may move into the hole when the hole lies on its probe path
+    // (from its home slot up to where it sits).
+    if (((at - home) & mask) >= ((at - hole) & mask)) {
+      slots_[hole] = slots_[at];
+      hole = at;
     }
   }
-  mem_free(buckets_);
-  buckets_ = fresh;
-  bucket_count_ = new_count;
-  return true;
+  slots_[hole] = Slot{0, nullptr};
+  --used_;
 }
 
 RecordNode *RecordList::append(const char *name, void *item) noexcept {
   if (full()) return nullptr;
   name = or_empty(name);
-  // The table keeps at most one name per bucket on average. When it cannot
-  // grow, a table that exists keeps serving (only longer chains); an empty
-  // one cannot.
-  if (group_count_ >= bucket_count_ && !grow() && bucket_count_ == 0) return nullptr;
+  // The table is kept at most half full. When it cannot grow, a table that
+  // exists keeps serving (only longer probes) while a free slot is left
+  // besides the new name's; an empty one cannot.
+  if ((used_ + 1) * 2 > capacity_ && !grow() && used_ + 2 > capacity_) return nullptr;
 
   // The name's copy follows the node in the same block, so a lookup that
   // compares it reads the node's own memory.
@@ -103,27 +104,21 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   std::memcpy(copy, name, length + 1);
 
   const std::uint32_t hash = text_fold_hash(name);
-  RecordNameGroup *group = find_group(name, hash);
-  if (group == nullptr) {
-    group = static_cast<RecordNameGroup *>(mem_calloc(sizeof(RecordNameGroup)));
-    if (group == nullptr) {
-      mem_free(node);
-      return nullptr;
-    }
-    group->hash = hash;
-    RecordNameGroup **slot = &buckets_[hash & (bucket_count_ - 1)];
-    group->chain = *slot;
-    *slot = group;
-    ++group_count_;
-  }
-
   node->name = copy;
   node->item = item;
-  node->group = group;
-  node->same_prev = group->last;
-  if (group->last != nullptr) group->last->same_next = node;
-  group->last = node;
-  if (group->first == nullptr) group->first = node;
+  node->hash = hash;
+  Slot *slot = find_slot(name, hash);
+  if (slot->first == nullptr) {
+    *slot = Slot{hash, node};
+    node->same_prev = node;
+    ++used_;
+  } else {
+    RecordNode *first = slot->first;
+    RecordNode *last = first->same_prev;
+    last->same_next = node;
+    node->same_prev = last;
+    first->same_prev = node;
+  }
 
   chain_append(first_, last_, node);
   ++count_;
@@ -132,21 +127,21 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
 
 void *RecordList::remove(RecordNode *node) noexcept {
   if (node == nullptr) return nullptr;
-  RecordNameGroup *group = node->group;
-  if (node->same_prev != nullptr)
+  Slot *slot = find_slot(node->name, node->hash);
+  RecordNode *first = slot->first;
+  if (node == first) {
+    if (node->same_next == nullptr) {
+      free_slot(slot);
+    } else {
+      node->same_next->same_prev = node->same_prev;  // the last node
+      slot->first = node->same_next;
+    }
+  } else {
     node->same_prev->same_next = node->same_next;
-  else
-    group->first = node->same_next;
-  if (node->same_next != nullptr)
-    node->same_next->same_prev = node->same_prev;
-  else
-    group->last = node->same_prev;
-  if (group->first == nullptr) {
-    RecordNameGroup **slot = &buckets_[group->hash & (bucket_count_ - 1)];
-    while (*slot != group) slot = &(*slot)->chain;
-    *slot = group->chain;
-    mem_free(group);
-    --group_count_;
+    if (node->same_next != nullptr)
+      node->same_next->same_prev = node->same_prev;
+    else
+      first->same_prev = node->same_prev;
   }
 
   chain_unlink(first_, last_, node);

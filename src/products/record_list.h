@@ -2,12 +2,15 @@
 // with an index by name.
 //
 // Each item sits in a node that also holds a copy of its name (in the
-// node's own block). The nodes form
-// a doubly linked list in file order; the nodes of one name (compared without
-// regard to ASCII letter case) form a second doubly linked list, reached
-// through a hash table of names. So finding the first or the last node of a
-// name, appending and removing a node cost the same however many items the
-// file holds.
+// node's own block) and the name's hash. The nodes form a doubly linked list
+// in file order; the nodes of one name (compared without regard to ASCII
+// letter case) form a second list, whose first node is found through an
+// open table of (hash, first node) pairs: a lookup reads one slot of the
+// table (probing on while the hashes differ) and then the node itself. The
+// first node's same_prev points at the last node of its name, so the last
+// node is one step away. Finding the first or the last node of a name,
+// appending and removing a node cost the same however many items the file
+// holds.
 //
 // The list never holds more than kRecordListMax nodes, so its count always
 // fits the files' 16-bit count.
@@ -18,16 +21,16 @@
 
 namespace dadoz {
 
-struct RecordNameGroup;
-
 struct RecordNode {
   RecordNode *prev;  // file order
   RecordNode *next;
-  RecordNode *same_prev;  // nodes of the same name, file order
+  // Nodes of the same name, file order: same_next ends in null; same_prev
+  // of the first node of the name is the last node of the name.
+  RecordNode *same_prev;
   RecordNode *same_next;
-  RecordNameGroup *group;
-  char *name;  // copy of the item's name, held in the node's block after it
-  void *item;  // owned by whoever owns the list (the file handle)
+  char *name;          // copy of the item's name, held in the node's block after it
+  void *item;          // owned by whoever owns the list (the file handle)
+  std::uint32_t hash;  // of the case-folded name
 };
 
 inline constexpr std::uint16_t kRecordListMax = 65535;
@@ -59,15 +62,25 @@ class RecordList {
   void *remove(RecordNode *node) noexcept;
 
  private:
-  RecordNameGroup *find_group(const char *name, std::uint32_t hash) const noexcept;
+  // One name's entry: the hash of its folded name and its first node (null:
+  // the slot is free).
+  struct Slot {
+    std::uint32_t hash;
+    RecordNode *first;
+  };
+
+  // The slot of the name, or the free slot where it would go; null only
+  // while there is no table.
+  Slot *find_slot(const char *name, std::uint32_t hash) const noexcept;
   bool grow() noexcept;
+  void free_slot(Slot *slot) noexcept;
 
   RecordNode *first_ = nullptr;
   RecordNode *last_ = nullptr;
   std::uint16_t count_ = 0;
-  RecordNameGroup **buckets_ = nullptr;
-  std::size_t bucket_count_ = 0;  // a power of two, or 0 before the first append
-  std::size_t group_count_ = 0;
+  Slot *slots_ = nullptr;
+  std::size_t capacity_ = 0;  // a power of two, or 0 before the first append
+  std::size_t used_ = 0;      // slots holding a name
 };
 
 }  // namespace dadoz
