@@ -1,6 +1,6 @@
 // Per-item operations on a loaded file at each size: getters, setters,
 // insert with delete, and listings (whose cost is divided by the items
-// listed). The items are visited in a fixed random order.
+// listed). The items are visited in file order and in a fixed random order.
 #include <string>
 #include <vector>
 
@@ -15,8 +15,9 @@ namespace {
 struct ItemOp {
   std::string kind;
   std::string name;
-  // One operation on item i; false when it failed.
-  bool (*run)(void *handle, std::size_t i);
+  // One operation on item i, whose name (as the operation takes it) is
+  // `name`; false when it failed.
+  bool (*run)(void *handle, std::size_t i, const char *name);
   // Items one call covers (listings cover the whole file).
   bool per_file;
 };
@@ -72,56 +73,50 @@ const std::vector<std::string> &names_of(const std::string &kind, std::size_t n)
   return names;
 }
 
-const std::vector<std::string> *g_names;  // of the benchmark running
-
-const char *name(std::size_t i) {
-  return (*g_names)[i].c_str();
-}
-
 #define HANDLE(type) static_cast<type *>(handle)
 
 const std::vector<ItemOp> &item_ops() {
   static const std::vector<ItemOp> ops = {
       // Maps: item i is a component of group i / 5; the "exe" one is first.
       {"map", "get size",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *out = nullptr, *err = nullptr;
-         const int rc = ekdxmgz(HANDLE(ekdx_map), name(i), "dll", 2, &out, &err);
+         const int rc = ekdxmgz(HANDLE(ekdx_map), name, "dll", 2, &out, &err);
          ekdxfm(out);
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"map", "set source",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *err = nullptr;
-         const int rc = ekdxmss(HANDLE(ekdx_map), name(i), "dll", 2, "DISK2\\NEW.DLL", &err);
+         const int rc = ekdxmss(HANDLE(ekdx_map), name, "dll", 2, "DISK2\\NEW.DLL", &err);
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"map", "insert+delete",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          uint16_t index = 0;
          char *err = nullptr;
-         int rc = ekdxmi(HANDLE(ekdx_map), name(i), "hlp", &index, "DISK1\\X.HLP", "C:\\X.HLP",
-                         "10", "1", "1", "0", "", "", "", nullptr, nullptr);
-         if (rc == 0) rc = ekdxmd(HANDLE(ekdx_map), name(i), "hlp", index, &err);
+         int rc = ekdxmi(HANDLE(ekdx_map), name, "hlp", &index, "DISK1\\X.HLP", "C:\\X.HLP", "10",
+                         "1", "1", "0", "", "", "", nullptr, nullptr);
+         if (rc == 0) rc = ekdxmd(HANDLE(ekdx_map), name, "hlp", index, &err);
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"map", "count subgroup",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          uint16_t count = 0;
          char *err = nullptr;
-         const int rc = ekdxmgn(HANDLE(ekdx_map), name(i), "dll", &count, &err);
+         const int rc = ekdxmgn(HANDLE(ekdx_map), name, "dll", &count, &err);
          ekdxfm(err);
          return rc == 0 && count == 2;
        },
        false},
       {"map", "list groups",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          char **names = nullptr, *err = nullptr;
          uint16_t count = 0;
          const int rc = ekdxmgln(HANDLE(ekdx_map), &names, &count, &err);
@@ -132,24 +127,24 @@ const std::vector<ItemOp> &item_ops() {
        true},
 
       {"product", "get version",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *out = nullptr, *err = nullptr;
-         const int rc = ekdxpgv(HANDLE(ekdx_product), name(i), &out, &err);
+         const int rc = ekdxpgv(HANDLE(ekdx_product), name, &out, &err);
          ekdxfm(out);
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"product", "set version",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *err = nullptr;
-         const int rc = ekdxpsv(HANDLE(ekdx_product), name(i), "3.1", &err);
+         const int rc = ekdxpsv(HANDLE(ekdx_product), name, "3.1", &err);
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"product", "insert+delete",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          char *err = nullptr;
          int rc = ekdxpi(HANDLE(ekdx_product), "Newproduct", "7", "new.exe", "1.0", "New",
                          "C:\\NEW", "100", &err);
@@ -159,19 +154,19 @@ const std::vector<ItemOp> &item_ops() {
        },
        false},
       {"product", "delete+insert",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *err = nullptr;
-         int rc = ekdxpd(HANDLE(ekdx_product), name(i), &err);
+         int rc = ekdxpd(HANDLE(ekdx_product), name, &err);
          if (rc == 0) {
-           rc = ekdxpi(HANDLE(ekdx_product), name(i), "7", "new.exe", "1.0", "New", "C:\\NEW",
-                       "100", &err);
+           rc = ekdxpi(HANDLE(ekdx_product), name, "7", "new.exe", "1.0", "New", "C:\\NEW", "100",
+                       &err);
          }
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"product", "list names",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          char **names = nullptr, *err = nullptr;
          uint16_t count = 0;
          const int rc = ekdxpln(HANDLE(ekdx_product), &names, &count, &err);
@@ -182,34 +177,34 @@ const std::vector<ItemOp> &item_ops() {
        true},
 
       {"registry", "get version",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *out = nullptr, *err = nullptr;
-         const int rc = ekdxrgv(HANDLE(ekdx_registry), name(i), &out, &err);
+         const int rc = ekdxrgv(HANDLE(ekdx_registry), name, &out, &err);
          ekdxfm(out);
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"registry", "set version",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *err = nullptr;
-         const int rc = ekdxrsv(HANDLE(ekdx_registry), name(i), "3.1", &err);
+         const int rc = ekdxrsv(HANDLE(ekdx_registry), name, "3.1", &err);
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"registry", "get references",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char **names = nullptr, *err = nullptr;
          uint16_t count = 0;
-         const int rc = ekdxrgr(HANDLE(ekdx_registry), name(i), &count, &names, &err);
+         const int rc = ekdxrgr(HANDLE(ekdx_registry), name, &count, &names, &err);
          free_names(names, count);
          ekdxfm(err);
          return rc == 0;
        },
        false},
       {"registry", "insert+delete",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          char *err = nullptr;
          int rc = ekdxri(HANDLE(ekdx_registry), "Newentry", "7", "root", "new.exe", "1.0", "New",
                          "100", "11/14/96 09:03:41 AM", "0", &err);
@@ -219,7 +214,7 @@ const std::vector<ItemOp> &item_ops() {
        },
        false},
       {"registry", "list names",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          char **names = nullptr, *err = nullptr;
          uint16_t count = 0;
          const int rc = ekdxrln(HANDLE(ekdx_registry), &names, &count, &err);
@@ -230,20 +225,20 @@ const std::vector<ItemOp> &item_ops() {
        true},
 
       {"release", "get description",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *out = nullptr;
-         const int rc = ekdxlgd(HANDLE(ekdx_release), name(i), &out);
+         const int rc = ekdxlgd(HANDLE(ekdx_release), name, &out);
          ekdxfm(out);
          return rc == 0;
        },
        false},
       {"release", "set description",
-       [](void *handle, std::size_t i) {
-         return ekdxlsd(HANDLE(ekdx_release), name(i), "Changed") == 0;
+       [](void *handle, std::size_t, const char *name) {
+         return ekdxlsd(HANDLE(ekdx_release), name, "Changed") == 0;
        },
        false},
       {"release", "package get",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t i, const char *) {
          char *out = nullptr;
          const int rc = ekdxlpgd(HANDLE(ekdx_release), package_section(i).c_str(), &out);
          ekdxfm(out);
@@ -251,14 +246,14 @@ const std::vector<ItemOp> &item_ops() {
        },
        false},
       {"release", "insert+delete",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          int rc = ekdxli(HANDLE(ekdx_release), "Newrelease");
          if (rc == 0) rc = ekdxld(HANDLE(ekdx_release), "Newrelease");
          return rc == 0;
        },
        false},
       {"release", "list releases",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          char **names = nullptr;
          uint16_t count = 0;
          const int rc = ekdxlgl(HANDLE(ekdx_release), &names, &count);
@@ -268,36 +263,36 @@ const std::vector<ItemOp> &item_ops() {
        true},
 
       {"overlay", "get description",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char *out = nullptr;
-         const int rc = ekdxogd(HANDLE(ekdx_overlay), name(i), &out);
+         const int rc = ekdxogd(HANDLE(ekdx_overlay), name, &out);
          ekdxfm(out);
          return rc == 0;
        },
        false},
       {"overlay", "set description",
-       [](void *handle, std::size_t i) {
-         return ekdxosd(HANDLE(ekdx_overlay), name(i), "Changed") == 0;
+       [](void *handle, std::size_t, const char *name) {
+         return ekdxosd(HANDLE(ekdx_overlay), name, "Changed") == 0;
        },
        false},
       {"overlay", "get products",
-       [](void *handle, std::size_t i) {
+       [](void *handle, std::size_t, const char *name) {
          char **names = nullptr;
          uint16_t count = 0;
-         const int rc = ekdxogm(HANDLE(ekdx_overlay), name(i), &names, &count);
+         const int rc = ekdxogm(HANDLE(ekdx_overlay), name, &names, &count);
          free_names(names, count);
          return rc == 0;
        },
        false},
       {"overlay", "insert+delete",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          int rc = ekdxoi(HANDLE(ekdx_overlay), "Newoverlay");
          if (rc == 0) rc = ekdxod(HANDLE(ekdx_overlay), "Newoverlay");
          return rc == 0;
        },
        false},
       {"overlay", "list overlays",
-       [](void *handle, std::size_t) {
+       [](void *handle, std::size_t, const char *) {
          char **names = nullptr;
          uint16_t count = 0;
          const int rc = ekdxogl(HANDLE(ekdx_overlay), &names, &count);
@@ -316,16 +311,22 @@ void run_item_op(benchmark::State &state, const ItemOp *op, std::size_t n, bool 
     state.SkipWithError("load failed");
     return;
   }
-  g_names = &names_of(op->kind, n);
+  const std::vector<std::string> &names = names_of(op->kind, n);
   std::vector<std::uint32_t> file_order;
   if (!random) {
     file_order.resize(n);
     for (std::size_t i = 0; i < n; ++i) file_order[i] = static_cast<std::uint32_t>(i);
   }
   const std::vector<std::uint32_t> &order = random ? random_order(n) : file_order;
+  // The names laid out in the order of the visits, so that the benchmark's
+  // own reading of them is sequential in both orders and at every size:
+  // only the library's memory is visited at random.
+  std::vector<std::string> visits;
+  visits.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) visits.push_back(names[order[k]]);
   std::size_t next = 0;
   for (auto _ : state) {
-    if (!op->run(handle, order[next])) {
+    if (!op->run(handle, order[next], visits[next].c_str())) {
       state.SkipWithError("operation failed");
       break;
     }
