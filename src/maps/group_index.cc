@@ -1,6 +1,8 @@
 #include "maps/group_index.h"
 
+#include "maps/map_records.h"
 #include "runtime/alloc.h"
+#include "runtime/string_value.h"
 
 namespace dadoz {
 namespace {
@@ -47,9 +49,9 @@ bool GroupIndex::grow() {
   Slot *slots = static_cast<Slot *>(mem_calloc(capacity * sizeof(Slot)));
   if (slots == nullptr) return false;
   for (std::size_t i = 0; i < capacity_; ++i) {
-    if (slots_[i].name == nullptr) continue;
+    if (slots_[i].group == nullptr) continue;
     std::size_t at = slots_[i].hash & (capacity - 1);
-    while (slots[at].name != nullptr) at = (at + 1) & (capacity - 1);
+    while (slots[at].group != nullptr) at = (at + 1) & (capacity - 1);
     slots[at] = slots_[i];
   }
   mem_free(slots_);
@@ -63,13 +65,13 @@ bool GroupIndex::reserve_one() {
 }
 
 bool GroupIndex::add(const char *name, Group *group) {
-  if (name == nullptr) return true;
+  if (name == nullptr || group == nullptr) return true;
   if (find(name) != nullptr) return true;
   if (!reserve_one()) return false;
   const std::uint32_t hash = name_hash(name);
   std::size_t at = hash & (capacity_ - 1);
-  while (slots_[at].name != nullptr) at = (at + 1) & (capacity_ - 1);
-  slots_[at] = Slot{name, hash, group};
+  while (slots_[at].group != nullptr) at = (at + 1) & (capacity_ - 1);
+  slots_[at] = Slot{hash, group};
   ++used_;
   return true;
 }
@@ -79,8 +81,9 @@ Group *GroupIndex::find(const char *name) const {
   const std::uint32_t hash = name_hash(name);
   for (std::size_t at = hash & (capacity_ - 1);; at = (at + 1) & (capacity_ - 1)) {
     const Slot &slot = slots_[at];
-    if (slot.name == nullptr) return nullptr;
-    if (slot.hash == hash && same_name(slot.name, name)) return slot.group;
+    if (slot.group == nullptr) return nullptr;
+    const String *own = slot.group->name;
+    if (slot.hash == hash && own != nullptr && same_name(own->text, name)) return slot.group;
   }
 }
 

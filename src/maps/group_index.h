@@ -21,8 +21,9 @@ class GroupIndex {
   ~GroupIndex();
 
   // Records `group` under `name` unless a group of an equal name is already
-  // recorded. `name` must stay valid as long as the index (it is the group's
-  // atom text). False when memory runs out; the index is then unchanged.
+  // recorded. `name` must be the text of the group's name atom, which stays
+  // as long as the index. False when memory runs out; the index is then
+  // unchanged.
   bool add(const char *name, Group *group);
 
   // Makes room so that the next add() cannot fail. False when memory runs
@@ -36,10 +37,13 @@ class GroupIndex {
   void clear();
 
  private:
+  // The name is compared through the group itself (its atom), so a slot
+  // holds only the hash of the folded name and the group: four slots to a
+  // cache line, and a lookup reads the slot and then the group it needs
+  // anyway.
   struct Slot {
-    const char *name;  // null: the slot is free
     std::uint32_t hash;
-    Group *group;
+    Group *group;  // null: the slot is free
   };
   bool grow();
   Slot *slots_ = nullptr;
