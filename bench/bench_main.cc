@@ -43,7 +43,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (auto it = run.counters.find("items_per_second"); it != run.counters.end()) {
         r.items_per_second = it->second.value;
       }
-      g_results[run.run_name.function_name] = r;
+      // With --benchmark_repetitions the fastest repetition is kept: on a
+      // shared machine the other work only ever adds time.
+      auto [it, fresh] = g_results.try_emplace(run.run_name.function_name, r);
+      if (!fresh && r.ns_per_iteration < it->second.ns_per_iteration) it->second = r;
     }
     ConsoleReporter::ReportRuns(runs);
   }
