@@ -37,9 +37,26 @@ SectionSource::SectionSource(const char *file_name)
     : file_name_(file_name), profile_(profile_load(file_name)) {
   const auto &all = profile_->all();
   sections_.reserve(all.size());
+  first_of_name_.reserve(all.size());
   for (const Profile::Section &section : all) {
-    sections_.emplace(std::string_view(section.name), &section);  // keeps the first
+    // Keeps the first of each name.
+    first_of_name_.push_back(sections_.emplace(std::string_view(section.name), &section).second);
   }
+}
+
+const Profile::Section *SectionSource::find(std::string_view name) const {
+  name = trim(name);
+  // Sections are mostly read in file order: the one after the previous
+  // section found is tried before the index.
+  const auto &all = profile_->all();
+  if (last_section_ != nullptr) {
+    const std::size_t next = static_cast<std::size_t>(last_section_ - all.data()) + 1;
+    if (next < all.size() && first_of_name_[next] != 0 && equal_nocase(all[next].name, name)) {
+      return &all[next];
+    }
+  }
+  auto it = sections_.find(name);
+  return it == sections_.end() ? nullptr : it->second;
 }
 
 Text SectionSource::value(std::string_view section, const char *key) const {
@@ -47,8 +64,7 @@ Text SectionSource::value(std::string_view section, const char *key) const {
   // found for the previous key is taken again when the name is the same.
   const Profile::Section *found = last_section_;
   if (found == nullptr || section != last_name_) {
-    auto it = sections_.find(trim(section));
-    found = it == sections_.end() ? nullptr : it->second;
+    found = find(section);
     last_section_ = nullptr;
     last_name_.assign(section);
     last_section_ = found;
