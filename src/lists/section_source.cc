@@ -34,29 +34,20 @@ Text SectionSource::value(std::string_view section, const char *key) const {
 #else
 
 SectionSource::SectionSource(const char *file_name)
-    : file_name_(file_name), profile_(profile_load(file_name)) {
-  const auto &all = profile_->all();
-  sections_.reserve(all.size());
-  first_of_name_.reserve(all.size());
-  for (const Profile::Section &section : all) {
-    // Keeps the first of each name.
-    first_of_name_.push_back(sections_.emplace(std::string_view(section.name), &section).second);
-  }
-}
+    : file_name_(file_name), profile_(profile_load(file_name)) {}
 
 const Profile::Section *SectionSource::find(std::string_view name) const {
   name = trim(name);
   // Sections are mostly read in file order: the one after the previous
-  // section found is tried before the index.
+  // section found is tried before the profile's index.
   const auto &all = profile_->all();
   if (last_section_ != nullptr) {
     const std::size_t next = static_cast<std::size_t>(last_section_ - all.data()) + 1;
-    if (next < all.size() && first_of_name_[next] != 0 && equal_nocase(all[next].name, name)) {
+    if (next < all.size() && all[next].first_of_name && equal_nocase(all[next].name, name)) {
       return &all[next];
     }
   }
-  auto it = sections_.find(name);
-  return it == sections_.end() ? nullptr : it->second;
+  return profile_->find(name);
 }
 
 Text SectionSource::value(std::string_view section, const char *key) const {

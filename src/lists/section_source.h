@@ -41,8 +41,6 @@ class SectionSource {
   // The first section of `name` (blanks around it dropped), or null.
   const Profile::Section *find(std::string_view name) const;
 
-  NocaseIndex<const Profile::Section *> sections_;  // the first section of each name
-  Vec<unsigned char> first_of_name_;  // per section of the file: 1 when the first of its name
   // The section of the previous read and the name it was asked by.
   mutable const Profile::Section *last_section_ = nullptr;
   mutable Text last_name_;

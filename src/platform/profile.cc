@@ -67,8 +67,14 @@ Profile Profile::parse(std::string_view text) {
   profile.first_.emplace("", 0);
   Section *current = &profile.sections_.front();
   std::size_t pos = 0;
-  // Builds the index of a section that is too long to walk.
-  auto index = [](Section *section) {
+  // The entries of the current section gather here and move to it, in one
+  // block of the right size, when the section ends; a section too long to
+  // walk gets its index then.
+  std::vector<Entry> pending;
+  auto close = [&pending](Section *section) {
+    section->entries.reserve(pending.size());
+    for (Entry &entry : pending) section->entries.push_back(std::move(entry));
+    pending.clear();
     if (section->entries.size() <= kWalkedEntries) return;
     section->first.reserve(section->entries.size());
     for (std::size_t i = 0; i < section->entries.size(); ++i) {
@@ -90,13 +96,14 @@ Profile Profile::parse(std::string_view text) {
     // which can be asked for but is never listed.
     if (line.empty()) continue;
     if (line.front() == '[') {
-      std::size_t close = line.rfind(']');
-      if (close != std::string_view::npos) {
-        index(current);
+      std::size_t close_at = line.rfind(']');
+      if (close_at != std::string_view::npos) {
+        close(current);
         profile.sections_.push_back(
-            Section{std::string(profile_trim(line.substr(1, close - 1))), {}, {}});
+            Section{std::string(profile_trim(line.substr(1, close_at - 1))), {}, {}});
         current = &profile.sections_.back();
-        profile.first_.emplace(ascii_lower(current->name), profile.sections_.size() - 1);
+        current->first_of_name =
+            profile.first_.emplace(ascii_lower(current->name), profile.sections_.size() - 1).second;
         continue;
       }
     }
@@ -110,11 +117,10 @@ Profile Profile::parse(std::string_view text) {
     }
     // A key without a name ("=value") is a key like others, but one right
     // after another such key is dropped.
-    if (entry.key.empty() && !current->entries.empty() && current->entries.back().key.empty())
-      continue;
-    current->entries.push_back(std::move(entry));
+    if (entry.key.empty() && !pending.empty() && pending.back().key.empty()) continue;
+    pending.push_back(std::move(entry));
   }
-  index(current);
+  close(current);
   return profile;
 }
 

@@ -79,6 +79,8 @@ class Profile {
     // The first entry of each key, by its lower-case name; kept only for a
     // section of more than kWalkedEntries entries (a shorter one is walked).
     std::unordered_map<std::string, std::size_t> first;
+    // Whether no section before it has the same name.
+    bool first_of_name = true;
 
     // The first entry whose key is `key` (blanks around it dropped, letter
     // case ignored), or null.
