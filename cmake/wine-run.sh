@@ -64,4 +64,12 @@ if [ "${1:-}" = --import ]; then
 fi
 flock -u 9
 exec 9>&-
+# The Wine server and the system processes it starts (services, devices)
+# outlive the program for a few seconds. Started by the program they would
+# hold the program's output pipes open that long, and a caller that reads
+# them (CTest, execute_process) would wait for them; so when none is running
+# they are started here, detached from those pipes.
+if wineserver -p10 </dev/null >/dev/null 2>&1; then
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec wine "$@"

@@ -60,41 +60,46 @@ extern "C" {
  * its own code for a null handle and for an item that is not found. The
  * function descriptions below say which codes each function gives.
  * ------------------------------------------------------------------------ */
-#define DADOZ_OK 0                         /* success */
-#define DADOZ_RELEASE_NAME_NOMEM 1         /* no memory for the name of a new release */
-#define DADOZ_RELEASE_NOMEM 5              /* no memory for a new release record */
-#define DADOZ_NOT_FOUND 6                  /* product or entry not found, or field absent */
-#define DADOZ_MESSAGE_FILE 22              /* message file not found; or fallback text given */
-#define DADOZ_IO 29                        /* a file operation failed; or no message context */
+#define DADOZ_OK 0                          /* success */
+#define DADOZ_RELEASE_NAME_NOMEM 1          /* no memory for the name of a new release */
+#define DADOZ_RELEASE_NOMEM 5               /* no memory for a new release record */
+#define DADOZ_NOT_FOUND 6                   /* product or entry not found, or field absent */
+#define DADOZ_MESSAGE_FILE 22               /* message file not found; or fallback text given */
+#define DADOZ_IO 29                         /* a file operation failed; or no message context */
 #define DADOZ_PACKAGE_RELEASE_NOT_FOUND 117 /* release not found (package-list setter) */
-#define DADOZ_OVERLAY_NO_PRODUCTS 120      /* the overlay has no product list */
-#define DADOZ_OVERLAY_NOT_FOUND 121        /* the named overlay was not found */
-#define DADOZ_GROUP_NOT_FOUND 126          /* the named group was not found */
-#define DADOZ_COMPONENT_NOT_FOUND 127      /* selected component not found, or size absent */
-#define DADOZ_FILE_STATUS 1001             /* the file's status cannot be read at save */
-#define DADOZ_PRODUCT_NULL_HANDLE 1002     /* the product-file handle is null */
-#define DADOZ_LIST_SHORT 1003              /* a list holds fewer items than the count; or
-                                              no memory for the runtime context (ekdxin) */
-#define DADOZ_PRODUCT_EXISTS 1004          /* a product of that name already exists */
-#define DADOZ_FILE_CHANGED 1006            /* the file changed on disk; nothing written */
-#define DADOZ_PRODUCT_SAVE_FAILED 1007     /* product: file changed on disk; overlay and
-                                              release list: status or open for writing failed */
-#define DADOZ_NOMEM 1008                   /* out of memory */
-#define DADOZ_PRODUCT_FIELD_ABSENT 1009    /* the product's number or size is absent */
-#define DADOZ_REGISTRY_FIELD_ABSENT 1011   /* the entry's number, size or mode is absent; or
-                                              no memory for the working list of ekdxrgr */
-#define DADOZ_MAP_NULL_HANDLE 1013         /* the map handle is null */
-#define DADOZ_OVERLAY_NULL_HANDLE 1018     /* the overlay handle is null */
-#define DADOZ_RELEASE_NULL_HANDLE 1019     /* the release handle is null */
-#define DADOZ_RELEASE_NOT_FOUND 1020       /* the named release was not found */
-#define DADOZ_REGISTRY_NULL_HANDLE 1024    /* the registry handle is null */
-#define DADOZ_PACKAGE_NOT_FOUND 1029       /* the named package was not found */
-#define DADOZ_REGISTRY_EXISTS 1030         /* an entry of that name already exists */
+#define DADOZ_OVERLAY_NO_PRODUCTS 120       /* the overlay has no product list */
+#define DADOZ_OVERLAY_NOT_FOUND 121         /* the named overlay was not found */
+#define DADOZ_GROUP_NOT_FOUND 126           /* the named group was not found */
+#define DADOZ_COMPONENT_NOT_FOUND 127       /* selected component not found, or size absent */
+#define DADOZ_FILE_STATUS 1001              /* the file's status cannot be read at save */
+#define DADOZ_PRODUCT_NULL_HANDLE 1002      /* the product-file handle is null */
+/* A list holds fewer items than the count; or no memory for the runtime
+ * context (ekdxin). */
+#define DADOZ_LIST_SHORT 1003
+#define DADOZ_PRODUCT_EXISTS 1004 /* a product of that name already exists */
+#define DADOZ_FILE_CHANGED 1006   /* the file changed on disk; nothing written */
+/* Product save: the file changed on disk. Overlay and release-list saves:
+ * the file's status cannot be read or it cannot be opened for writing. */
+#define DADOZ_PRODUCT_SAVE_FAILED 1007
+#define DADOZ_NOMEM 1008                /* out of memory */
+#define DADOZ_PRODUCT_FIELD_ABSENT 1009 /* the product's number or size is absent */
+/* The entry's number, size or mode is absent; or no memory for the working
+ * list of ekdxrgr. */
+#define DADOZ_REGISTRY_FIELD_ABSENT 1011
+#define DADOZ_MAP_NULL_HANDLE 1013      /* the map handle is null */
+#define DADOZ_OVERLAY_NULL_HANDLE 1018  /* the overlay handle is null */
+#define DADOZ_RELEASE_NULL_HANDLE 1019  /* the release handle is null */
+#define DADOZ_RELEASE_NOT_FOUND 1020    /* the named release was not found */
+#define DADOZ_REGISTRY_NULL_HANDLE 1024 /* the registry handle is null */
+#define DADOZ_PACKAGE_NOT_FOUND 1029    /* the named package was not found */
+#define DADOZ_REGISTRY_EXISTS 1030      /* an entry of that name already exists */
 /* Codes of this library's own, given by the saves before they touch a file: */
-#define DADOZ_UNWRITABLE_VALUE 1040        /* the handle holds a value its file format
-                                              cannot express; nothing was written */
-#define DADOZ_PARTIAL_LOAD 1041            /* the load stopped at a record that does not
-                                              fit; saving would lose the rest of the file */
+/* The handle holds a value its file format cannot express; nothing was
+ * written. */
+#define DADOZ_UNWRITABLE_VALUE 1040
+/* The load stopped at a record that does not fit; saving would lose the rest
+ * of the file, so nothing was written. */
+#define DADOZ_PARTIAL_LOAD 1041
 
 /* ------------------------------------------------------------------------
  * Message numbers: the messages whose texts the error-text argument gets.
@@ -236,9 +241,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxpln(ekdx_product *handle, char ***names, uint16
  *   1002, 2639  null handle;
  *   1008, 2641  no memory, or the file holds 65535 products already. */
 DADOZ_API int32_t DADOZ_CALL ekdxpi(ekdx_product *handle, const char *name, const char *number,
-                                    const char *filename, const char *version,
-                                    const char *label, const char *location, const char *size,
-                                    char **err);
+                                    const char *filename, const char *version, const char *label,
+                                    const char *location, const char *size, char **err);
 
 /* Removes the first product of that name. Returns 0; 1002 and message 2641
  * for a null handle; 6 and 2644 when no product has that name. */
@@ -404,9 +408,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxrln(ekdx_registry *handle, char ***names, uint1
  *   1024, 2649  null handle;
  *   1008, 2641  no memory, or the file holds 65535 entries already. */
 DADOZ_API int32_t DADOZ_CALL ekdxri(ekdx_registry *handle, const char *name, const char *number,
-                                    const char *parent, const char *filename,
-                                    const char *version, const char *label, const char *size,
-                                    const char *date, const char *mode, char **err);
+                                    const char *parent, const char *filename, const char *version,
+                                    const char *label, const char *size, const char *date,
+                                    const char *mode, char **err);
 
 /* Removes the first entry of that name, and every reference to it from the
  * other entries' reference lists. Returns 0; 1024 and message 2641 for a

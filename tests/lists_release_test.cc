@@ -550,14 +550,18 @@ TEST_F(ReleaseTest, RunningOutOfMemoryInASetterChangesNothing) {
     alloc_testing::fail_at(0);
     EXPECT_TRUE(sd == 0 || sd == DADOZ_NOMEM);
     EXPECT_TRUE(li == 0 || li == DADOZ_RELEASE_NAME_NOMEM || li == DADOZ_RELEASE_NOMEM);
-    if (sd != 0) EXPECT_EQ(description(h, "R1"), "First release");
+    if (sd != 0) {
+      EXPECT_EQ(description(h, "R1"), "First release");
+    }
     if (sp != 0) {
       EXPECT_EQ(sp, DADOZ_NOMEM);
       EXPECT_EQ(packages(h, "R2"), Strings{"Tools"});
       char *text = nullptr;
       EXPECT_EQ(ekdxlpgd(h, "N1", &text), DADOZ_PACKAGE_NOT_FOUND);  // nothing left registered
     }
-    if (li != 0) EXPECT_EQ(names(h).size(), 2u);
+    if (li != 0) {
+      EXPECT_EQ(names(h).size(), 2u);
+    }
     if (sd == 0 && sp == 0 && li == 0) break;
     ekdxlr(h);
     h = load(file);

@@ -14,7 +14,6 @@ constexpr std::uint32_t kMaxName = 31;
 constexpr std::uint32_t kValueBuffer = 256;  // characters or bytes a source may give
 constexpr int kMaxPasses = 255;
 
-
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }

@@ -43,15 +43,30 @@ void local_time_zone_update() {
 #endif
 }
 
+// The C library's conversions with 64-bit times on every system: the 32-bit
+// Windows C library's time_t ends in 2038, before the dates of 2069.
+#ifdef _WIN32
+using WideTime = __time64_t;
+WideTime make_time(std::tm *fields) {
+  return _mktime64(fields);
+}
+#else
+using WideTime = std::time_t;
+WideTime make_time(std::tm *fields) {
+  return std::mktime(fields);
+}
+#endif
+
 bool to_local(std::int64_t seconds, std::tm *out) {
+#ifdef _WIN32
+  const WideTime t = static_cast<WideTime>(seconds);
+  return _localtime64_s(out, &t) == 0;
+#else
   if (seconds < static_cast<std::int64_t>(std::numeric_limits<std::time_t>::min()) ||
       seconds > static_cast<std::int64_t>(std::numeric_limits<std::time_t>::max())) {
     return false;
   }
   const std::time_t t = static_cast<std::time_t>(seconds);
-#ifdef _WIN32
-  return localtime_s(out, &t) == 0;
-#else
   return localtime_r(&t, out) != nullptr;
 #endif
 }
@@ -98,8 +113,8 @@ bool date_parse(const char *text, std::int64_t *seconds) noexcept {
   fields.tm_isdst = -1;
   fields.tm_wday = -1;  // mktime sets it on success; -1 is also a valid time
   local_time_zone_update();
-  const std::time_t t = std::mktime(&fields);
-  if (t == static_cast<std::time_t>(-1) && fields.tm_wday == -1) return false;
+  const WideTime t = make_time(&fields);
+  if (t == static_cast<WideTime>(-1) && fields.tm_wday == -1) return false;
   *seconds = static_cast<std::int64_t>(t);
   return true;
 }

@@ -37,6 +37,18 @@ struct Args {
   }
 };
 
+// A handle the library gave, released with `Release` on every path.
+template <class H, auto Release>
+struct Owned {
+  H *h = nullptr;
+  Owned() = default;
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
+  ~Owned() {
+    if (h != nullptr) Release(h);
+  }
+};
+
 // Texts from the library: a copy, then the library's block freed.
 std::string take(char *text);
 std::vector<std::string> take_all(char **names, std::uint16_t count);
@@ -44,29 +56,66 @@ std::vector<std::string> take_all(char **names, std::uint16_t count);
 // Prints "dadoz: WHAT: TEXT (code N)" to standard error, frees `err`, and
 // gives kExitLibrary.
 int library_failure(const std::string &what, std::int32_t code, char *err);
+// A load that gave no handle: prints "dadoz: cannot load PATH" with the
+// library's text, or with `without_text` where the library gives none;
+// kExitLibrary.
+int load_failure(const std::string &path, char *err, const char *without_text = nullptr);
 // For the save functions, which give no text: the tool's own words for the code.
 int save_failure(std::int32_t code);
+// A save's return code as an exit code: kExitOk, or save_failure(code).
+int saved(std::int32_t code);
 // Prints "dadoz: TEXT" to standard error and gives `code`.
 int fail(int code, const std::string &text);
+// Prints "dadoz: usage: " and the forms of a kind's commands; kExitUsage.
+int usage_failure(const char *usage);
 
 bool read_text(const std::string &path, std::string *out);
 bool write_text(const std::string &path, const std::string &text);
 
-// A new file name beside `target`, with its extension, not yet in use.
-std::string temp_beside(const std::string &target);
-// Puts `from` in place of `to`; false (and `from` removed) on failure.
-bool replace_file(const std::string &from, const std::string &to);
+// The new file of an import: written beside its target under a name not yet
+// in use (with the target's extension), put in the target's place by
+// commit(), and removed if it never is, so that a failed import leaves the
+// target as it was and nothing beside it.
+class Staged {
+ public:
+  explicit Staged(const std::string &target);
+  ~Staged();
+  Staged(const Staged &) = delete;
+  Staged &operator=(const Staged &) = delete;
+
+  const std::string &path() const { return path_; }
+  // Writes `text` as the new file: kExitOk, or kExitData after saying why not.
+  int write(const std::string &text);
+  // Puts the new file in place of the target: kExitOk, or kExitData after
+  // saying why not.
+  int commit();
+
+ private:
+  std::string target_;
+  std::string path_;
+  bool committed_ = false;
+};
 
 bool equal_fold(const std::string &a, const std::string &b);
 std::string upper(std::string s);
 // "1,2" -> {"1","2"}, empty items dropped.
 std::vector<std::string> split_commas(const std::string &s);
+// The comma-separated lists a command line gives from a.pos[from] on, as one
+// list ("set FILE ITEM FIELD A,B C" gives A, B, C).
+std::vector<std::string> list_args(const Args &a, std::size_t from);
 std::string join(const std::vector<std::string> &items, const char *sep);
+// "1 release", "3 releases".
+std::string counted(std::size_t n, const std::string &noun);
 // Pads to `width` characters.
 std::string pad(const std::string &s, std::size_t width);
 // Prints rows as columns separated by two spaces; the first row is the title.
 void print_table(const std::vector<std::vector<std::string>> &rows);
 
+// Reads and parses the JSON file of an import: kExitOk, or kExitData after
+// saying why not.
+int read_json(const std::string &path, Json *doc);
+// The member `key` of an object when it is an array; null otherwise.
+const Json *array_member(const Json &o, const std::string &key);
 // JSON helpers for import: a member of a kind, or an error message.
 bool json_text(const Json &o, const std::string &key, std::string *out, std::string *error);
 bool json_bool(const Json &o, const std::string &key, bool *out, std::string *error);
@@ -75,6 +124,15 @@ bool json_bool(const Json &o, const std::string &key, bool *out, std::string *er
 bool json_number(const Json &o, const std::string &key, std::string *out, std::string *error);
 bool json_texts(const Json &o, const std::string &key, std::vector<std::string> *out,
                 std::string *error);
+// export, for an item whose name came before (in any letter case): the exit
+// code after saying that the interface reaches only one of the two
+// (`reached`: "the first", "the last one").
+int named_twice(const std::string &item, const char *reached);
+// Writes an export's JSON form to standard output, or to `-o OUT`.
+int write_export(const Args &a, const Json &doc);
+// A text the record files (products, maps, registries) can hold as a
+// string: no double quote and no line end in it.
+bool quotable(const std::string &s);
 // A whole decimal text of a number getter, as a JSON number (null when absent).
 Json number_json(const std::string &text, bool present);
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "cli.h"
+#include "fields.h"
 
 namespace dadoz_cli {
 
@@ -33,6 +34,12 @@ int library_failure(const std::string &what, std::int32_t code, char *err) {
     std::cerr << "dadoz: " << what << ": " << text << " (code " << code << ")\n";
   }
   return kExitLibrary;
+}
+
+int load_failure(const std::string &path, char *err, const char *without_text) {
+  if (err == nullptr && without_text != nullptr)
+    return fail(kExitLibrary, "cannot load " + path + ": " + without_text);
+  return library_failure("cannot load " + path, 0, err);
 }
 
 int save_failure(std::int32_t code) {
@@ -66,9 +73,17 @@ int save_failure(std::int32_t code) {
   return kExitLibrary;
 }
 
+int saved(std::int32_t code) {
+  return code == 0 ? kExitOk : save_failure(code);
+}
+
 int fail(int code, const std::string &text) {
   std::cerr << "dadoz: " << text << "\n";
   return code;
+}
+
+int usage_failure(const char *usage) {
+  return fail(kExitUsage, std::string("usage: ") + usage);
 }
 
 bool read_text(const std::string &path, std::string *out) {
@@ -86,25 +101,35 @@ bool write_text(const std::string &path, const std::string &text) {
   return static_cast<bool>(out);
 }
 
-std::string temp_beside(const std::string &target) {
+Staged::Staged(const std::string &target) : target_(target) {
   namespace fs = std::filesystem;
-  fs::path t(target);
-  fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
+  const fs::path t(target);
+  const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
   for (unsigned i = 0;; ++i) {
     fs::path p = dir / (".dadoz-import-" + std::to_string(i) + t.extension().string());
     std::error_code ec;
-    if (!fs::exists(p, ec)) return p.string();
+    if (!fs::exists(p, ec)) {
+      path_ = p.string();
+      return;
+    }
   }
 }
 
-bool replace_file(const std::string &from, const std::string &to) {
+Staged::~Staged() {
   std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  if (ec) {
-    std::filesystem::remove(from, ec);
-    return false;
-  }
-  return true;
+  if (!committed_) std::filesystem::remove(path_, ec);
+}
+
+int Staged::write(const std::string &text) {
+  return write_text(path_, text) ? kExitOk : fail(kExitData, "cannot write beside " + target_);
+}
+
+int Staged::commit() {
+  std::error_code ec;
+  std::filesystem::rename(path_, target_, ec);
+  if (ec) return fail(kExitData, "cannot replace " + target_);
+  committed_ = true;
+  return kExitOk;
 }
 
 bool equal_fold(const std::string &a, const std::string &b) {
@@ -131,6 +156,14 @@ std::vector<std::string> split_commas(const std::string &s) {
   return out;
 }
 
+std::vector<std::string> list_args(const Args &a, std::size_t from) {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < a.pos.size(); ++i) {
+    for (const std::string &s : split_commas(a.pos[i])) out.push_back(s);
+  }
+  return out;
+}
+
 std::string join(const std::vector<std::string> &items, const char *sep) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -138,6 +171,10 @@ std::string join(const std::vector<std::string> &items, const char *sep) {
     out += items[i];
   }
   return out;
+}
+
+std::string counted(std::size_t n, const std::string &noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 std::string pad(const std::string &s, std::size_t width) {
@@ -158,6 +195,19 @@ void print_table(const std::vector<std::vector<std::string>> &rows) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     std::cout << line << "\n";
   }
+}
+
+int read_json(const std::string &path, Json *doc) {
+  std::string text;
+  if (!read_text(path, &text)) return fail(kExitData, "cannot read " + path);
+  std::string error;
+  if (!json_parse(text, doc, &error)) return fail(kExitData, path + ": " + error);
+  return kExitOk;
+}
+
+const Json *array_member(const Json &o, const std::string &key) {
+  const Json *v = o.type == Json::Type::object ? o.get(key) : nullptr;
+  return v != nullptr && v->type == Json::Type::array ? v : nullptr;
 }
 
 bool json_text(const Json &o, const std::string &key, std::string *out, std::string *error) {
@@ -209,9 +259,39 @@ bool json_texts(const Json &o, const std::string &key, std::vector<std::string> 
   return true;
 }
 
+int named_twice(const std::string &item, const char *reached) {
+  return fail(kExitData,
+              item + " is named twice; the interface reaches only " + std::string(reached));
+}
+
+int write_export(const Args &a, const Json &doc) {
+  const std::string text = json_write(doc);
+  if (a.output.empty()) {
+    std::cout << text;
+    return kExitOk;
+  }
+  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+}
+
+bool quotable(const std::string &s) {
+  return s.find_first_of("\"\n\r") == std::string::npos;
+}
+
 Json number_json(const std::string &text, bool present) {
   if (!present) return Json();
   return Json::of(std::strtod(text.c_str(), nullptr));
+}
+
+std::string shown(const std::string &v) {
+  if (v == "TRUE") return "yes";
+  if (v == "FALSE") return "no";
+  return v;
+}
+
+Json field_json(char type, const std::string &v, bool present) {
+  if (type == 'n') return number_json(v, present);
+  if (type == 'b') return Json::of(v == "TRUE");
+  return present ? Json::of(v) : Json();
 }
 
 }  // namespace dadoz_cli

@@ -1,7 +1,6 @@
 // The release-list and overlay commands, through the ekdxl... and ekdxo...
 // functions. These files are section-and-key text; a change is saved with a
 // forced save, since their field setters do not mark the handle changed.
-#include <cstdio>
 #include <iostream>
 #include <set>
 
@@ -14,23 +13,13 @@ namespace {
 
 // ---- release lists ----
 
-struct Releases {
-  ekdx_release *h = nullptr;
-  ~Releases() {
-    if (h != nullptr) ekdxlr(h);
-  }
-};
+using Releases = Owned<ekdx_release, ekdxlr>;
 
 bool load_releases(const std::string &path, Releases *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxll(path.c_str(), &err);
   if (out->h == nullptr) {
-    if (err == nullptr) {
-      *exit_code = fail(kExitLibrary,
-                        "cannot load " + path + ": its [General] FORMAT_VERSION is not 1.0.0.0.0");
-    } else {
-      *exit_code = library_failure("cannot load " + path, 0, err);
-    }
+    *exit_code = load_failure(path, err, "its [General] FORMAT_VERSION is not 1.0.0.0.0");
     return false;
   }
   return true;
@@ -91,9 +80,12 @@ std::string profile(const std::string &path, const std::string &section, const c
   return v ? *v : "";
 }
 
-int rsave(ekdx_release *h) {
-  const std::int32_t code = ekdxls(h, 1);
-  return code == 0 ? kExitOk : save_failure(code);
+// A release's packages, by their section names.
+std::int32_t set_packages(ekdx_release *h, const std::string &release,
+                          const std::vector<std::string> &sections) {
+  std::vector<const char *> ptrs;
+  for (const std::string &s : sections) ptrs.push_back(s.c_str());
+  return ekdxlsp(h, release.c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
 }
 
 int releases_show(const Args &a) {
@@ -101,8 +93,7 @@ int releases_show(const Args &a) {
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
   const std::vector<std::string> names = release_names(r.h);
-  std::cout << a.pos[0] << ": " << names.size() << " release" << (names.size() == 1 ? "" : "s")
-            << "\n\n";
+  std::cout << a.pos[0] << ": " << counted(names.size(), "release") << "\n\n";
   std::vector<std::vector<std::string>> rows = {
       {"Release", "Version", "Part number", "Packages", "Description"}};
   std::vector<std::string> sections;
@@ -142,8 +133,7 @@ int releases_show(const Args &a) {
 
 int releases_get(const Args &a) {
   const bool package = a.has("package");
-  if (a.pos.size() != (package ? 2u : 3u))
-    return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  if (a.pos.size() != (package ? 2u : 3u)) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
@@ -174,8 +164,7 @@ int releases_get(const Args &a) {
 
 int releases_set(const Args &a) {
   const bool package = a.has("package");
-  if (a.pos.size() < (package ? 3u : 4u))
-    return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  if (a.pos.size() < (package ? 3u : 4u)) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
@@ -185,28 +174,22 @@ int releases_set(const Args &a) {
     if (f == nullptr || a.pos.size() != 3) return fail(kExitUsage, "no package field " + a.pos[1]);
     code = f->set(r.h, a.opt("package").c_str(), a.pos[2].c_str());
     if (code != 0) return library_failure("cannot set " + std::string(f->word), code, nullptr);
-    return rsave(r.h);
+    return saved(ekdxls(r.h, 1));
   }
   if (a.pos[2] == "packages") {
-    std::vector<std::string> sections;
-    for (std::size_t i = 3; i < a.pos.size(); ++i) {
-      for (const std::string &s : split_commas(a.pos[i])) sections.push_back(s);
-    }
-    std::vector<const char *> ptrs;
-    for (const std::string &s : sections) ptrs.push_back(s.c_str());
-    code = ekdxlsp(r.h, a.pos[1].c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
+    code = set_packages(r.h, a.pos[1], list_args(a, 3));
     if (code != 0) return library_failure("cannot set the packages of " + a.pos[1], code, nullptr);
-    return rsave(r.h);
+    return saved(ekdxls(r.h, 1));
   }
   const RField *f = rfield(kReleaseFields, a.pos[2]);
   if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no release field " + a.pos[2]);
   code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str());
   if (code != 0) return library_failure("cannot set " + std::string(f->word), code, nullptr);
-  return rsave(r.h);
+  return saved(ekdxls(r.h, 1));
 }
 
 int releases_insert(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  if (a.pos.size() != 2) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
@@ -218,25 +201,22 @@ int releases_insert(const Args &a) {
     if (code != 0) return library_failure("cannot set " + std::string(f.word), code, nullptr);
   }
   if (a.has("packages")) {
-    const std::vector<std::string> sections = split_commas(a.opt("packages"));
-    std::vector<const char *> ptrs;
-    for (const std::string &s : sections) ptrs.push_back(s.c_str());
     // The release just appended is the last of that name; the functions find
     // the first, so a name used twice gets its packages on the first.
-    code = ekdxlsp(r.h, a.pos[1].c_str(), ptrs.data(), static_cast<std::uint16_t>(ptrs.size()));
+    code = set_packages(r.h, a.pos[1], split_commas(a.opt("packages")));
     if (code != 0) return library_failure("cannot set the packages", code, nullptr);
   }
-  return rsave(r.h);
+  return saved(ekdxls(r.h, 1));
 }
 
 int releases_delete(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + releases_usage());
+  if (a.pos.size() != 2) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
   const std::int32_t code = ekdxld(r.h, a.pos[1].c_str());
   if (code != 0) return library_failure("cannot delete " + a.pos[1], code, nullptr);
-  return rsave(r.h);
+  return saved(ekdxls(r.h, 1));
 }
 
 int releases_export(const Args &a) {
@@ -253,9 +233,7 @@ int releases_export(const Args &a) {
   std::vector<std::string> order;
   std::set<std::string> seen_release;
   for (const std::string &n : release_names(r.h)) {
-    if (!seen_release.insert(upper(n)).second)
-      return fail(kExitData,
-                  "release " + n + " is named twice; the interface reaches only the first");
+    if (!seen_release.insert(upper(n)).second) return named_twice("release " + n, "the first");
     Json o = Json::object();
     o.add("name", Json::of(n));
     std::int32_t code = 0;
@@ -287,12 +265,7 @@ int releases_export(const Args &a) {
     p.add("part_number", Json::of(profile(path, s, "PART_NUMBER")));
     packages.push(std::move(p));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+  return write_export(a, doc);
 }
 
 bool one_line(const std::string &s) {
@@ -302,17 +275,14 @@ bool one_line(const std::string &s) {
 int releases_import(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *releases = doc.get("releases");
-  const Json *packages = doc.get("packages");
+  const Json *releases = array_member(doc, "releases");
+  const Json *packages = array_member(doc, "packages");
   std::string format;
-  if (doc.type != Json::Type::object || releases == nullptr ||
-      releases->type != Json::Type::array || packages == nullptr ||
-      packages->type != Json::Type::array || !json_text(doc, "format_version", &format, &error))
+  if (releases == nullptr || packages == nullptr ||
+      !json_text(doc, "format_version", &format, &error))
     return fail(kExitData, json_path + ": not a release list's JSON form");
   // The file as the library reads it; it then writes it in its own form.
   std::string seed = "[General]\nFORMAT_VERSION=" + format + "\nRELEASE=";
@@ -346,45 +316,32 @@ int releases_import(const Args &a) {
     seed += "\n[" + v[0] + "]\n";
     for (int i = 1; i < 9; ++i) seed += std::string(file_keys[i]) + "=" + v[i] + "\n";
   }
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Releases r;
     int rc = kExitOk;
-    if (!load_releases(temp, &r, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
+    if (!load_releases(temp.path(), &r, &rc)) return rc;
     if (release_names(r.h).size() != names.size()) {
-      std::remove(temp.c_str());
       return fail(kExitData, json_path +
                                  ": the release names do not read back (a name empty "
                                  "or holding a comma?)");
     }
     const std::int32_t code = ekdxls(r.h, 1);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return kExitOk;
+  return temp.commit();
 }
 
 // ---- overlays ----
 
-struct Overlays {
-  ekdx_overlay *h = nullptr;
-  ~Overlays() {
-    if (h != nullptr) ekdxor(h);
-  }
-};
+using Overlays = Owned<ekdx_overlay, ekdxor>;
 
 bool load_overlays(const std::string &path, Overlays *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxol(path.c_str(), &err);
   if (out->h == nullptr) {
-    *exit_code = library_failure("cannot load " + path, 0, err);
+    *exit_code = load_failure(path, err);
     return false;
   }
   return true;
@@ -405,18 +362,12 @@ std::vector<std::string> overlay_products(ekdx_overlay *h, const std::string &na
   return take_all(names, count);
 }
 
-int osave(ekdx_overlay *h) {
-  const std::int32_t code = ekdxos(h, 1);
-  return code == 0 ? kExitOk : save_failure(code);
-}
-
 int overlays_show(const Args &a) {
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
   const std::vector<std::string> names = overlay_names(o.h);
-  std::cout << a.pos[0] << ": " << names.size() << " overlay" << (names.size() == 1 ? "" : "s")
-            << "\n\n";
+  std::cout << a.pos[0] << ": " << counted(names.size(), "overlay") << "\n\n";
   std::vector<std::vector<std::string>> rows = {{"Overlay", "Products", "Description"}};
   for (const std::string &n : names) {
     std::int32_t code = 0;
@@ -429,7 +380,7 @@ int overlays_show(const Args &a) {
 }
 
 int overlays_get(const Args &a) {
-  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  if (a.pos.size() != 3) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
@@ -459,26 +410,23 @@ int set_products(ekdx_overlay *h, const std::string &name, const std::vector<std
 }
 
 int overlays_set(const Args &a) {
-  if (a.pos.size() < 3) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  if (a.pos.size() < 3) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
   if (a.pos[2] == "products") {
-    std::vector<std::string> p;
-    for (std::size_t i = 3; i < a.pos.size(); ++i)
-      for (const std::string &s : split_commas(a.pos[i])) p.push_back(s);
-    rc = set_products(o.h, a.pos[1], p);
-    return rc != kExitOk ? rc : osave(o.h);
+    rc = set_products(o.h, a.pos[1], list_args(a, 3));
+    return rc != kExitOk ? rc : saved(ekdxos(o.h, 1));
   }
   if (a.pos[2] != "description" || a.pos.size() != 4)
     return fail(kExitUsage, "no overlay field " + a.pos[2]);
   const std::int32_t code = ekdxosd(o.h, a.pos[1].c_str(), a.pos[3].c_str());
   if (code != 0) return library_failure("cannot set the description", code, nullptr);
-  return osave(o.h);
+  return saved(ekdxos(o.h, 1));
 }
 
 int overlays_insert(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  if (a.pos.size() != 2) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
@@ -492,17 +440,17 @@ int overlays_insert(const Args &a) {
     rc = set_products(o.h, a.pos[1], split_commas(a.opt("products")));
     if (rc != kExitOk) return rc;
   }
-  return osave(o.h);
+  return saved(ekdxos(o.h, 1));
 }
 
 int overlays_delete(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + overlays_usage());
+  if (a.pos.size() != 2) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
   const std::int32_t code = ekdxod(o.h, a.pos[1].c_str());
   if (code != 0) return library_failure("cannot delete " + a.pos[1], code, nullptr);
-  return osave(o.h);
+  return saved(ekdxos(o.h, 1));
 }
 
 int overlays_export(const Args &a) {
@@ -514,9 +462,7 @@ int overlays_export(const Args &a) {
   Json &list = doc.add("overlays", Json::array());
   std::set<std::string> seen;
   for (const std::string &n : overlay_names(o.h)) {
-    if (!seen.insert(upper(n)).second)
-      return fail(kExitData,
-                  "overlay " + n + " is named twice; the interface reaches only the first");
+    if (!seen.insert(upper(n)).second) return named_twice("overlay " + n, "the first");
     Json x = Json::object();
     x.add("name", Json::of(n));
     char *d = nullptr;
@@ -528,12 +474,7 @@ int overlays_export(const Args &a) {
     x.add("products", std::move(p));
     list.push(std::move(x));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+  return write_export(a, doc);
 }
 
 // Overlays are built wholly through the interface: an empty file, then an
@@ -541,24 +482,18 @@ int overlays_export(const Args &a) {
 int overlays_import(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *list = doc.get("overlays");
-  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+  const Json *list = array_member(doc, "overlays");
+  if (list == nullptr)
     return fail(kExitData, json_path + ": not an overlay file's JSON form (no \"overlays\")");
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, "[Overlays]\nNames="))
-    return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write("[Overlays]\nNames="); rc != kExitOk) return rc;
   {
     Overlays o;
     int rc = kExitOk;
-    if (!load_overlays(temp, &o, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
+    if (!load_overlays(temp.path(), &o, &rc)) return rc;
     std::set<std::string> seen;
     for (const Json &x : list->items) {
       std::string name, description;
@@ -566,30 +501,34 @@ int overlays_import(const Args &a) {
       if (!json_text(x, "name", &name, &error) ||
           !json_text(x, "description", &description, &error) ||
           !json_texts(x, "products", &products, &error)) {
-        std::remove(temp.c_str());
         return fail(kExitData, json_path + ": overlay: " + error);
       }
-      if (!seen.insert(upper(name)).second) {
-        std::remove(temp.c_str());
+      if (!seen.insert(upper(name)).second)
         return fail(kExitData, json_path + ": overlay " + name + " is named twice");
-      }
       std::int32_t code = ekdxoi(o.h, name.c_str());
       if (code == 0) code = ekdxosd(o.h, name.c_str(), description.c_str());
       if (code == 0) code = set_products(o.h, name, products) == kExitOk ? 0 : -1;
       if (code != 0) {
-        std::remove(temp.c_str());
         return code < 0 ? kExitLibrary
                         : library_failure("cannot add overlay " + name, code, nullptr);
       }
     }
     const std::int32_t code = ekdxos(o.h, 1);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return kExitOk;
+  return temp.commit();
+}
+
+// Whether the file has the section (with a key in it: an empty one reads as missing).
+bool has_section(const std::string &path, const std::string &section) {
+  return !dadoz::profile_keys(path.c_str(), section.c_str()).empty();
+}
+
+// check's last line, and its exit code.
+int section_verdict(const std::string &path, int missing, const std::string &items) {
+  std::cout << path << ": " << (missing ? "read, with missing sections: " : "whole file read: ")
+            << items << "\n";
+  return missing ? kExitNotWhole : kExitOk;
 }
 
 // Section files have no positions; check says whether the library loads
@@ -601,22 +540,20 @@ int releases_check(const Args &a) {
   const std::vector<std::string> names = release_names(r.h);
   int missing = 0;
   for (const std::string &n : names) {
-    if (dadoz::profile_keys(a.pos[0].c_str(), n.c_str()).empty()) {
+    if (!has_section(a.pos[0], n)) {
       std::cout << a.pos[0] << ": release " << n << " has no section [" << n
                 << "]; it reads with empty fields\n";
       ++missing;
     }
     for (const std::string &s : package_sections(a.pos[0], n)) {
-      if (dadoz::profile_keys(a.pos[0].c_str(), s.c_str()).empty()) {
+      if (!has_section(a.pos[0], s)) {
         std::cout << a.pos[0] << ": package " << s << " of release " << n
                   << " has no section; it reads with empty fields\n";
         ++missing;
       }
     }
   }
-  std::cout << a.pos[0] << ": " << (missing ? "read, with missing sections: " : "whole file read: ")
-            << names.size() << " release" << (names.size() == 1 ? "" : "s") << "\n";
-  return missing ? kExitNotWhole : kExitOk;
+  return section_verdict(a.pos[0], missing, counted(names.size(), "release"));
 }
 
 int overlays_check(const Args &a) {
@@ -626,15 +563,13 @@ int overlays_check(const Args &a) {
   const std::vector<std::string> names = overlay_names(o.h);
   int missing = 0;
   for (const std::string &n : names) {
-    if (dadoz::profile_keys(a.pos[0].c_str(), n.c_str()).empty()) {
+    if (!has_section(a.pos[0], n)) {
       std::cout << a.pos[0] << ": overlay " << n << " has no section [" << n
                 << "]; it reads with an empty description and no products\n";
       ++missing;
     }
   }
-  std::cout << a.pos[0] << ": " << (missing ? "read, with missing sections: " : "whole file read: ")
-            << names.size() << " overlay" << (names.size() == 1 ? "" : "s") << "\n";
-  return missing ? kExitNotWhole : kExitOk;
+  return section_verdict(a.pos[0], missing, counted(names.size(), "overlay"));
 }
 
 }  // namespace

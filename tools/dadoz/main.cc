@@ -274,11 +274,8 @@ int run(int argc, char **argv) {
     if (a.pos.size() != 2) return fail(kExitUsage, command_help("import"));
     std::string kind = a.kind;
     if (kind.empty()) {
-      std::string text;
       Json doc;
-      std::string error;
-      if (!read_text(a.pos[0], &text)) return fail(kExitData, "cannot read " + a.pos[0]);
-      if (!json_parse(text, &doc, &error)) return fail(kExitData, a.pos[0] + ": " + error);
+      if (const int rc = read_json(a.pos[0], &doc); rc != kExitOk) return rc;
       const Json *k = doc.get("kind");
       if (k == nullptr || k->type != Json::Type::string)
         return fail(kExitData, a.pos[0] + ": no \"kind\"; give --kind");

@@ -1,27 +1,18 @@
 // The map-file commands (.map), through the ekdxm... functions.
-#include <cstdio>
 #include <iostream>
 #include <set>
 
 #include "cli.h"
+#include "fields.h"
 #include "scan.h"
 
 namespace dadoz_cli {
 
 namespace {
 
-using Getter = std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, char **,
-                                char **);
-using Setter = std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, const char *,
-                                char **);
-
-struct Field {
-  const char *word;
-  const char *letter;
-  Getter get;
-  Setter set;
-  char type;  // 's' text, 'n' number, 'b' flag
-};
+using Field = FieldOf<
+    std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, char **, char **),
+    std::int32_t (*)(ekdx_map *, const char *, const char *, std::uint16_t, const char *, char **)>;
 
 const Field kFields[] = {
     {"source", "s", ekdxmgs, ekdxmss, 's'}, {"destination", "d", ekdxmgd, ekdxmsd, 's'},
@@ -29,34 +20,22 @@ const Field kFields[] = {
     {"append", "a", ekdxmga, ekdxmsa, 'b'}, {"compress", "p", ekdxmgp, ekdxmsp, 'b'},
 };
 
-const Field *field_named(const std::string &w) {
-  for (const Field &f : kFields) {
-    if (w == f.word || w == f.letter) return &f;
-  }
-  return nullptr;
-}
-
-struct Handle {
-  ekdx_map *h = nullptr;
-  ~Handle() {
-    if (h != nullptr) ekdxmr(h);
-  }
-};
+using Handle = Owned<ekdx_map, ekdxmr>;
 
 bool load(const std::string &path, std::int32_t platform, Handle *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxml(path.c_str(), &err, platform);
   if (out->h == nullptr) {
-    if (err == nullptr) {
-      *exit_code =
-          fail(kExitLibrary, "cannot load " + path +
-                                 ": a record does not follow the map format (see dadoz check)");
-    } else {
-      *exit_code = library_failure("cannot load " + path, 0, err);
-    }
+    *exit_code =
+        load_failure(path, err, "a record does not follow the map format (see dadoz check)");
     return false;
   }
   return true;
+}
+
+// get and set, for a field the command line names wrongly.
+int no_field(const std::string &w) {
+  return fail(kExitUsage, "no map field " + w + " (" + field_words(kFields) + ")");
 }
 
 bool number_arg(const std::string &s, std::uint16_t *n) {
@@ -65,11 +44,6 @@ bool number_arg(const std::string &s, std::uint16_t *n) {
   if (end == s.c_str() || *end != '\0' || v > 65535) return false;
   *n = static_cast<std::uint16_t>(v);
   return true;
-}
-
-int save(ekdx_map *h) {
-  const std::int32_t code = ekdxms(h);
-  return code == 0 ? kExitOk : save_failure(code);
 }
 
 int show(const Args &a) {
@@ -82,8 +56,7 @@ int show(const Args &a) {
   std::int32_t code = ekdxmgln(m.h, &names, &count, &err);
   if (code != 0) return library_failure("cannot list groups", code, err);
   const std::vector<std::string> groups = take_all(names, count);
-  std::cout << a.pos[0] << ": " << groups.size() << " group" << (groups.size() == 1 ? "" : "s")
-            << "\n\n";
+  std::cout << a.pos[0] << ": " << counted(groups.size(), "group") << "\n\n";
   std::vector<std::vector<std::string>> rows = {
       {"Group", "Subgroup", "n", "Source", "Destination", "Size", "Inst", "Append", "Compress"}};
   for (const std::string &g : groups) {
@@ -108,10 +81,7 @@ int show(const Args &a) {
           code = f.get(m.h, g.c_str(), s.c_str(), k, &text, &err);
           ekdxfm(err);
           err = nullptr;
-          std::string v = code == 0 ? take(text) : "-";
-          if (v == "TRUE") v = "yes";
-          if (v == "FALSE") v = "no";
-          row.push_back(v);
+          row.push_back(code == 0 ? shown(take(text)) : "-");
         }
         rows.push_back(row);
       }
@@ -123,12 +93,9 @@ int show(const Args &a) {
 
 int get(const Args &a) {
   std::uint16_t n = 0;
-  if (a.pos.size() != 5 || !number_arg(a.pos[3], &n))
-    return fail(kExitUsage, std::string("usage: ") + maps_usage());
-  const Field *f = field_named(a.pos[4]);
-  if (f == nullptr)
-    return fail(kExitUsage, "no map field " + a.pos[4] +
-                                " (source, destination, size, instantiate, append, compress)");
+  if (a.pos.size() != 5 || !number_arg(a.pos[3], &n)) return usage_failure(maps_usage());
+  const Field *f = field_named(kFields, a.pos[4]);
+  if (f == nullptr) return no_field(a.pos[4]);
   Handle m;
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;
@@ -145,12 +112,9 @@ int get(const Args &a) {
 
 int set(const Args &a) {
   std::uint16_t n = 0;
-  if (a.pos.size() != 6 || !number_arg(a.pos[3], &n))
-    return fail(kExitUsage, std::string("usage: ") + maps_usage());
-  const Field *f = field_named(a.pos[4]);
-  if (f == nullptr)
-    return fail(kExitUsage, "no map field " + a.pos[4] +
-                                " (source, destination, size, instantiate, append, compress)");
+  if (a.pos.size() != 6 || !number_arg(a.pos[3], &n)) return usage_failure(maps_usage());
+  const Field *f = field_named(kFields, a.pos[4]);
+  if (f == nullptr) return no_field(a.pos[4]);
   Handle m;
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;
@@ -158,11 +122,11 @@ int set(const Args &a) {
   const std::int32_t code =
       f->set(m.h, a.pos[1].c_str(), a.pos[2].c_str(), n, a.pos[5].c_str(), &err);
   if (code != 0) return library_failure("cannot set " + std::string(f->word), code, err);
-  return save(m.h);
+  return saved(ekdxms(m.h));
 }
 
 int insert(const Args &a) {
-  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + maps_usage());
+  if (a.pos.size() != 3) return usage_failure(maps_usage());
   Handle m;
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;
@@ -177,18 +141,18 @@ int insert(const Args &a) {
   for (const char *w : {"instantiate", "append", "compress"}) {
     if (!a.has(w)) continue;
     const std::int32_t c =
-        field_named(w)->set(m.h, a.pos[1].c_str(), a.pos[2].c_str(), index, a.opt(w).c_str(), &err);
+        field_named(kFields, w)
+            ->set(m.h, a.pos[1].c_str(), a.pos[2].c_str(), index, a.opt(w).c_str(), &err);
     if (c != 0) return library_failure(std::string("cannot set ") + w, c, err);
   }
-  rc = save(m.h);
+  rc = saved(ekdxms(m.h));
   if (rc == kExitOk) std::cout << a.pos[2] << " " << index << "\n";
   return rc;
 }
 
 int remove(const Args &a) {
   std::uint16_t n = 0;
-  if (a.pos.size() != 4 || !number_arg(a.pos[3], &n) || n == 0)
-    return fail(kExitUsage, std::string("usage: ") + maps_usage());
+  if (a.pos.size() != 4 || !number_arg(a.pos[3], &n) || n == 0) return usage_failure(maps_usage());
   Handle m;
   int rc = kExitOk;
   if (!load(a.pos[0], a.platform, &m, &rc)) return rc;
@@ -202,7 +166,7 @@ int remove(const Args &a) {
   }
   code = ekdxmd(m.h, a.pos[1].c_str(), a.pos[2].c_str(), n, &err);
   if (code != 0) return library_failure("cannot delete", code, err);
-  return save(m.h);
+  return saved(ekdxms(m.h));
 }
 
 int export_json(const Args &a) {
@@ -211,21 +175,16 @@ int export_json(const Args &a) {
   // of one subgroup; the record scanner gives the components in file order
   // with their subgroups and system values, the getters the rest.
   const ScanResult scan = scan_file(path, "map", a.platform);
-  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
-  if (scan.stopped)
-    return fail(kExitNotWhole,
-                path + " does not load (line " + std::to_string(scan.line) + "); see dadoz check");
+  int rc = scan_whole(path, scan, "does not load");
+  if (rc != kExitOk) return rc;
   Handle m;
-  int rc = kExitOk;
   if (!load(path, a.platform, &m, &rc)) return rc;
   Json doc = Json::object();
   doc.add("kind", Json::of("map"));
   Json &groups = doc.add("groups", Json::array());
   std::set<std::string> seen;
   for (const ScanGroup &g : scan.groups) {
-    if (!seen.insert(upper(g.name)).second)
-      return fail(kExitData,
-                  "group " + g.name + " is named twice; the interface reaches only the first");
+    if (!seen.insert(upper(g.name)).second) return named_twice("group " + g.name, "the first");
     Json o = Json::object();
     o.add("name", Json::of(g.name));
     Json &components = o.add("components", Json::array());
@@ -251,12 +210,7 @@ int export_json(const Args &a) {
         }
         ekdxfm(err);
         const std::string v = take(text);
-        if (f.type == 'n')
-          c.add(f.word, number_json(v, present));
-        else if (f.type == 'b')
-          c.add(f.word, Json::of(v == "TRUE"));
-        else
-          c.add(f.word, Json::of(v));
+        c.add(f.word, field_json(f.type, v, present));
       }
       const std::vector<ScanValue> &v = r.values;
       const bool full = v.size() >= 13;
@@ -270,28 +224,17 @@ int export_json(const Args &a) {
     }
     groups.push(std::move(o));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
-}
-
-bool quotable(const std::string &s) {
-  return s.find_first_of("\"\n\r") == std::string::npos;
+  return write_export(a, doc);
 }
 
 int import_json(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *groups = doc.get("groups");
-  if (doc.type != Json::Type::object || groups == nullptr || groups->type != Json::Type::array)
+  const Json *groups = array_member(doc, "groups");
+  if (groups == nullptr)
     return fail(kExitData, json_path + ": not a map's JSON form (no \"groups\")");
 
   struct Wanted {
@@ -303,8 +246,8 @@ int import_json(const Args &a) {
   for (const Json &g : groups->items) {
     std::string name;
     if (!json_text(g, "name", &name, &error)) return fail(kExitData, json_path + ": " + error);
-    const Json *components = g.get("components");
-    if (components == nullptr || components->type != Json::Type::array)
+    const Json *components = array_member(g, "components");
+    if (components == nullptr)
       return fail(kExitData, json_path + ": group " + name + ": \"components\" must be an array");
     seed += name + "\n";
     std::vector<std::pair<std::string, std::uint16_t>> counts;
@@ -340,15 +283,12 @@ int import_json(const Args &a) {
       wanted.push_back({name, t[0], t[1], t[2], k});
     }
   }
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Handle m;
     int rc = kExitOk;
-    if (!load(temp, DADOZ_PLATFORM_NT, &m, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
+    if (!load(temp.path(), DADOZ_PLATFORM_NT, &m, &rc)) return rc;
     // Sources and destinations as given (reading normalises them); this also
     // marks the map changed, so that the save writes the table.
     for (const Wanted &w : wanted) {
@@ -357,19 +297,12 @@ int import_json(const Args &a) {
           ekdxmss(m.h, w.group.c_str(), w.subgroup.c_str(), w.n, w.source.c_str(), &err);
       if (code == 0)
         code = ekdxmsd(m.h, w.group.c_str(), w.subgroup.c_str(), w.n, w.destination.c_str(), &err);
-      if (code != 0) {
-        std::remove(temp.c_str());
-        return library_failure("cannot set a component of " + w.group, code, err);
-      }
+      if (code != 0) return library_failure("cannot set a component of " + w.group, code, err);
     }
     const std::int32_t code = wanted.empty() ? 0 : ekdxms(m.h);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return kExitOk;
+  return temp.commit();
 }
 
 int check(const Args &a) {

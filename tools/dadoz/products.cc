@@ -1,26 +1,17 @@
 // The product-file commands (.prd), through the ekdxp... functions.
-#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <set>
 
 #include "cli.h"
+#include "fields.h"
 #include "scan.h"
 
 namespace dadoz_cli {
 
 namespace {
 
-using Getter = std::int32_t (*)(ekdx_product *, const char *, char **, char **);
-using Setter = std::int32_t (*)(ekdx_product *, const char *, const char *, char **);
-
-struct Field {
-  const char *word;
-  const char *letters;
-  Getter get;
-  Setter set;
-  char type;  // 'n' number, 'a' name, 's' text, 'b' flag
-};
+using Field = NamedField<ekdx_product>;
 
 const Field kFields[] = {
     {"number", "i", ekdxpgi, ekdxpsi, 'n'},      {"parent", "p", ekdxpgp, ekdxpsp, 'a'},
@@ -31,53 +22,22 @@ const Field kFields[] = {
     {"description", "c", ekdxpgc, ekdxpsc, 's'},
 };
 
-const Field *field_named(const std::string &w) {
-  for (const Field &f : kFields) {
-    if (w == f.word || w == f.letters) return &f;
-  }
-  return nullptr;
-}
-
-std::string field_list() {
-  std::string s;
-  for (const Field &f : kFields) s += std::string(s.empty() ? "" : ", ") + f.word;
-  return s;
+// get and set, for a field the command line names wrongly.
+int no_field(const std::string &w) {
+  return fail(kExitUsage, "no product field " + w + " (" + field_words(kFields) + ")");
 }
 
 // A loaded product file, released on every path.
-struct Handle {
-  ekdx_product *h = nullptr;
-  ~Handle() { ekdxpr(h); }
-};
+using Handle = Owned<ekdx_product, ekdxpr>;
 
 bool load(const std::string &path, Handle *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxpl(path.c_str(), &err);
   if (out->h == nullptr) {
-    *exit_code = library_failure("cannot load " + path, 0, err);
+    *exit_code = load_failure(path, err);
     return false;
   }
   return true;
-}
-
-// Gets one field; false when absent (or the product is missing: *code set).
-bool get_field(ekdx_product *h, const std::string &name, const Field &f, std::string *out,
-               std::int32_t *code, std::string *error) {
-  char *text = nullptr;
-  char *err = nullptr;
-  *code = f.get(h, name.c_str(), &text, &err);
-  if (*code != 0) {
-    *error = take(err);
-    ekdxfm(text);
-    return false;
-  }
-  *out = take(text);
-  return true;
-}
-
-int save(ekdx_product *h) {
-  const std::int32_t code = ekdxps(h);
-  return code == 0 ? kExitOk : save_failure(code);
 }
 
 int show(const Args &a) {
@@ -101,18 +61,12 @@ int show(const Args &a) {
         row.push_back(n);
         continue;
       }
-      std::string v;
-      std::string e;
-      std::int32_t c = 0;
-      if (!get_field(p.h, n, *field_named(w), &v, &c, &e)) v = "-";
-      if (v == "TRUE") v = "yes";
-      if (v == "FALSE") v = "no";
-      row.push_back(v);
+      row.push_back(shown_field(p.h, n, *field_named(kFields, w)));
     }
     parents.emplace_back(n, row[2]);
     rows.push_back(row);
   }
-  std::cout << a.pos[0] << ": " << list.size() << " product" << (list.size() == 1 ? "" : "s");
+  std::cout << a.pos[0] << ": " << counted(list.size(), "product");
   // The listing leaves out the products whose names end in "instver".
   const ScanResult scan = scan_file(a.pos[0], "products", 0);
   std::size_t hidden = 0;
@@ -159,43 +113,28 @@ int show(const Args &a) {
 }
 
 int get(const Args &a) {
-  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + products_usage());
-  const Field *f = field_named(a.pos[2]);
-  if (f == nullptr)
-    return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
+  if (a.pos.size() != 3) return usage_failure(products_usage());
+  const Field *f = field_named(kFields, a.pos[2]);
+  if (f == nullptr) return no_field(a.pos[2]);
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
-  char *text = nullptr;
-  char *err = nullptr;
-  const std::int32_t code = f->get(p.h, a.pos[1].c_str(), &text, &err);
-  if (code != 0) {
-    ekdxfm(text);
-    return library_failure("cannot get " + std::string(f->word) + " of " + a.pos[1], code, err);
-  }
-  std::cout << take(text) << "\n";
-  return kExitOk;
+  return print_field(p.h, a.pos[1], *f);
 }
 
 int set(const Args &a) {
-  if (a.pos.size() != 4) return fail(kExitUsage, std::string("usage: ") + products_usage());
-  const Field *f = field_named(a.pos[2]);
-  if (f == nullptr)
-    return fail(kExitUsage, "no product field " + a.pos[2] + " (" + field_list() + ")");
+  if (a.pos.size() != 4) return usage_failure(products_usage());
+  const Field *f = field_named(kFields, a.pos[2]);
+  if (f == nullptr) return no_field(a.pos[2]);
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
-  char *err = nullptr;
-  const std::int32_t code = f->set(p.h, a.pos[1].c_str(), a.pos[3].c_str(), &err);
-  if (code != 0) {
-    return library_failure("cannot set " + std::string(f->word) + " of " + a.pos[1], code, err);
-  }
-  return save(p.h);
+  rc = set_field(p.h, a.pos[1], *f, a.pos[3]);
+  return rc != kExitOk ? rc : saved(ekdxps(p.h));
 }
 
 int insert(const Args &a) {
-  if (a.pos.size() != 2 || !a.has("number"))
-    return fail(kExitUsage, std::string("usage: ") + products_usage());
+  if (a.pos.size() != 2 || !a.has("number")) return usage_failure(products_usage());
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
@@ -205,24 +144,19 @@ int insert(const Args &a) {
                              a.opt("version").c_str(), a.opt("label").c_str(),
                              a.opt("location").c_str(), a.opt("size", "0").c_str(), &err);
   if (code != 0) return library_failure("cannot insert " + name, code, err);
-  // The fields ekdxpi does not take.
-  for (const char *w : {"parent", "description", "visible", "selected", "open"}) {
-    if (!a.has(w)) continue;
-    code = field_named(w)->set(p.h, name.c_str(), a.opt(w).c_str(), &err);
-    if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
-  }
-  return save(p.h);
+  rc = set_options(p.h, name, a, kFields, {"parent", "description", "visible", "selected", "open"});
+  return rc != kExitOk ? rc : saved(ekdxps(p.h));
 }
 
 int remove(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + products_usage());
+  if (a.pos.size() != 2) return usage_failure(products_usage());
   Handle p;
   int rc = kExitOk;
   if (!load(a.pos[0], &p, &rc)) return rc;
   char *err = nullptr;
   const std::int32_t code = ekdxpd(p.h, a.pos[1].c_str(), &err);
   if (code != 0) return library_failure("cannot delete " + a.pos[1], code, err);
-  return save(p.h);
+  return saved(ekdxps(p.h));
 }
 
 int export_json(const Args &a) {
@@ -230,13 +164,9 @@ int export_json(const Args &a) {
   // The interface has no getter for the volume, and its listing leaves out
   // the products named ...instver; both come from the record scanner.
   const ScanResult scan = scan_file(path, "products", 0);
-  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
-  if (scan.stopped) {
-    return fail(kExitNotWhole, path + " is not wholly readable (line " + std::to_string(scan.line) +
-                                   "); see dadoz check");
-  }
+  int rc = scan_whole(path, scan, "is not wholly readable");
+  if (rc != kExitOk) return rc;
   Handle p;
-  int rc = kExitOk;
   if (!load(path, &p, &rc)) return rc;
   Json doc = Json::object();
   doc.add("kind", Json::of("products"));
@@ -244,42 +174,15 @@ int export_json(const Args &a) {
   std::set<std::string> names;
   for (const ScanRecord &r : scan.records) {
     const std::string &name = r.values[1].text;
-    if (!names.insert(upper(name)).second) {
-      return fail(kExitData,
-                  "product " + name + " is named twice; the interface reaches only the last one");
-    }
+    if (!names.insert(upper(name)).second) return named_twice("product " + name, "the last one");
     Json o = Json::object();
     o.add("name", Json::of(name));
-    for (const Field &f : kFields) {
-      std::string v;
-      std::string e;
-      std::int32_t code = 0;
-      const bool present = get_field(p.h, name, f, &v, &code, &e);
-      if (!present && code != DADOZ_PRODUCT_FIELD_ABSENT && code != DADOZ_NOT_FOUND) {
-        return fail(kExitLibrary, "cannot get " + std::string(f.word) + " of " + name + ": " + e);
-      }
-      if (f.type == 'n') {
-        o.add(f.word, number_json(v, present));
-      } else if (f.type == 'b') {
-        o.add(f.word, Json::of(v == "TRUE"));
-      } else {
-        o.add(f.word, present ? Json::of(v) : Json());
-      }
-    }
+    rc = add_fields(p.h, name, kFields, DADOZ_PRODUCT_FIELD_ABSENT, {}, &o);
+    if (rc != kExitOk) return rc;
     o.add("volume", Json::of(r.values[12].text));
     products.push(std::move(o));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
-}
-
-// A text as a product file's string: no double quote or line end in it.
-bool quotable(const std::string &s) {
-  return s.find_first_of("\"\n\r") == std::string::npos;
+  return write_export(a, doc);
 }
 
 std::string doubled_percent(const std::string &s) {
@@ -294,13 +197,11 @@ std::string doubled_percent(const std::string &s) {
 int import_json(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *list = doc.get("products");
-  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+  const Json *list = array_member(doc, "products");
+  if (list == nullptr)
     return fail(kExitData, json_path + ": not a product file's JSON form (no \"products\")");
 
   // The records as the file syntax holds them; the library reads them and
@@ -340,40 +241,26 @@ int import_json(const Args &a) {
     wanted.push_back({name, texts[3]});
   }
 
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   int rc = kExitOk;
   {
     Handle p;
-    if (!load(temp, &p, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
-    const ScanResult scan = scan_file(temp, "products", 0);
-    if (scan.stopped || scan.records.size() != wanted.size()) {
-      std::remove(temp.c_str());
-      return fail(kExitData, json_path + ": product " + std::to_string(scan.record) +
-                                 " does not read back (" + scan.expected + " expected, " +
-                                 scan.token + " found)");
-    }
+    if (!load(temp.path(), &p, &rc)) return rc;
+    const ScanResult scan = scan_file(temp.path(), "products", 0);
+    if (scan.stopped || scan.records.size() != wanted.size())
+      return not_read_back(json_path, "product", scan);
     // Locations as given (reading makes them upper case); this also marks
     // the handle changed, so that the save writes the table.
     for (const Wanted &w : wanted) {
       char *err = nullptr;
       const std::int32_t code = ekdxpsl(p.h, w.name.c_str(), w.location.c_str(), &err);
-      if (code != 0) {
-        std::remove(temp.c_str());
-        return library_failure("cannot set the location of " + w.name, code, err);
-      }
+      if (code != 0) return library_failure("cannot set the location of " + w.name, code, err);
     }
     const std::int32_t code = wanted.empty() ? 0 : ekdxps(p.h);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return rc;
+  return temp.commit();
 }
 
 int check(const Args &a) {

@@ -1,29 +1,20 @@
 // The registry-file commands (.rgs), through the ekdxr... functions. A
 // registry is loaded by its place: DIR/VEZIDIZ/NAME.RGS is the registry NAME
 // of the home DIR, DIR/CLIENTS/CLIENT.RGS the registry of a client.
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <set>
 
 #include "cli.h"
+#include "fields.h"
 #include "scan.h"
 
 namespace dadoz_cli {
 
 namespace {
 
-using Getter = std::int32_t (*)(ekdx_registry *, const char *, char **, char **);
-using Setter = std::int32_t (*)(ekdx_registry *, const char *, const char *, char **);
-
-struct Field {
-  const char *word;
-  const char *letters;
-  Getter get;
-  Setter set;
-  char type;  // 'n' number, 'a' name, 's' text, 'b' flag
-};
+using Field = NamedField<ekdx_registry>;
 
 const Field kFields[] = {
     {"number", "i", ekdxrgi, ekdxrsi, 'n'},      {"parent", "p", ekdxrgp, ekdxrsp, 'a'},
@@ -33,17 +24,7 @@ const Field kFields[] = {
     {"visible", "vs", ekdxrgvs, ekdxrsvs, 'b'},  {"mode", "m", ekdxrgm, ekdxrsm, 'n'},
 };
 
-const Field *field_named(const std::string &w) {
-  for (const Field &f : kFields) {
-    if (w == f.word || w == f.letters) return &f;
-  }
-  return nullptr;
-}
-
-struct Handle {
-  ekdx_registry *h = nullptr;
-  ~Handle() { ekdxrr(h); }
-};
+using Handle = Owned<ekdx_registry, ekdxrr>;
 
 // DIR/VEZIDIZ/NAME.RGS or DIR/CLIENTS/CLIENT.RGS.
 bool place_of(const std::string &path, std::string *dir, std::string *name, std::string *client) {
@@ -76,23 +57,9 @@ bool load(const std::string &path, Handle *out, int *exit_code) {
   char *err = nullptr;
   out->h = ekdxrl(dir.c_str(), name.c_str(), client.empty() ? nullptr : client.c_str(), &err);
   if (out->h == nullptr) {
-    *exit_code = library_failure("cannot load " + path, 0, err);
+    *exit_code = load_failure(path, err);
     return false;
   }
-  return true;
-}
-
-bool get_field(ekdx_registry *h, const std::string &name, const Field &f, std::string *out,
-               std::int32_t *code, std::string *error) {
-  char *text = nullptr;
-  char *err = nullptr;
-  *code = f.get(h, name.c_str(), &text, &err);
-  if (*code != 0) {
-    *error = take(err);
-    ekdxfm(text);
-    return false;
-  }
-  *out = take(text);
   return true;
 }
 
@@ -114,11 +81,6 @@ int set_references(ekdx_registry *h, const std::string &name,
   const std::int32_t code =
       ekdxrsr(h, name.c_str(), static_cast<std::uint16_t>(ptrs.size()), ptrs.data(), &err);
   return code == 0 ? kExitOk : library_failure("cannot set the references of " + name, code, err);
-}
-
-int save(ekdx_registry *h) {
-  const std::int32_t code = ekdxrs(h);
-  return code == 0 ? kExitOk : save_failure(code);
 }
 
 std::vector<std::string> entry_names(ekdx_registry *h) {
@@ -155,12 +117,7 @@ int show(const Args &a) {
         std::int32_t code = 0;
         row.push_back(join(references(r.h, n, &code), ","));
       } else {
-        std::string v, e;
-        std::int32_t c = 0;
-        if (!get_field(r.h, n, *field_named(w), &v, &c, &e)) v = "-";
-        if (v == "TRUE") v = "yes";
-        if (v == "FALSE") v = "no";
-        row.push_back(v);
+        row.push_back(shown_field(r.h, n, *field_named(kFields, w)));
       }
     }
     rows.push_back(row);
@@ -170,7 +127,7 @@ int show(const Args &a) {
 }
 
 int get(const Args &a) {
-  if (a.pos.size() != 3) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  if (a.pos.size() != 3) return usage_failure(registry_usage());
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
@@ -181,38 +138,24 @@ int get(const Args &a) {
     for (const std::string &s : refs) std::cout << s << "\n";
     return kExitOk;
   }
-  const Field *f = field_named(a.pos[2]);
+  const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr) return fail(kExitUsage, "no registry field " + a.pos[2]);
-  char *text = nullptr;
-  char *err = nullptr;
-  const std::int32_t code = f->get(r.h, a.pos[1].c_str(), &text, &err);
-  if (code != 0) {
-    ekdxfm(text);
-    return library_failure("cannot get " + std::string(f->word) + " of " + a.pos[1], code, err);
-  }
-  std::cout << take(text) << "\n";
-  return kExitOk;
+  return print_field(r.h, a.pos[1], *f);
 }
 
 int set(const Args &a) {
-  if (a.pos.size() < 4) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  if (a.pos.size() < 4) return usage_failure(registry_usage());
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
   if (a.pos[2] == "references") {
-    std::vector<std::string> refs;
-    for (std::size_t i = 3; i < a.pos.size(); ++i)
-      for (const std::string &s : split_commas(a.pos[i])) refs.push_back(s);
-    rc = set_references(r.h, a.pos[1], refs);
-    return rc != kExitOk ? rc : save(r.h);
+    rc = set_references(r.h, a.pos[1], list_args(a, 3));
+    return rc != kExitOk ? rc : saved(ekdxrs(r.h));
   }
-  const Field *f = field_named(a.pos[2]);
+  const Field *f = field_named(kFields, a.pos[2]);
   if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no registry field " + a.pos[2]);
-  char *err = nullptr;
-  const std::int32_t code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str(), &err);
-  if (code != 0)
-    return library_failure("cannot set " + std::string(f->word) + " of " + a.pos[1], code, err);
-  return save(r.h);
+  rc = set_field(r.h, a.pos[1], *f, a.pos[3]);
+  return rc != kExitOk ? rc : saved(ekdxrs(r.h));
 }
 
 std::string now_text() {
@@ -223,40 +166,36 @@ std::string now_text() {
 }
 
 int insert(const Args &a) {
-  if (a.pos.size() != 2 || !a.has("number"))
-    return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  if (a.pos.size() != 2 || !a.has("number")) return usage_failure(registry_usage());
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
   const std::string &name = a.pos[1];
   char *err = nullptr;
-  std::int32_t code =
+  const std::int32_t code =
       ekdxri(r.h, name.c_str(), a.opt("number").c_str(), a.opt("parent", "root").c_str(),
              a.opt("filename").c_str(), a.opt("version").c_str(), a.opt("label").c_str(),
              a.opt("size", "0").c_str(), a.opt("date", now_text()).c_str(),
              a.opt("mode", "0").c_str(), &err);
   if (code != 0) return library_failure("cannot insert " + name, code, err);
-  for (const char *w : {"description", "open", "visible"}) {
-    if (!a.has(w)) continue;
-    code = field_named(w)->set(r.h, name.c_str(), a.opt(w).c_str(), &err);
-    if (code != 0) return library_failure(std::string("cannot set ") + w, code, err);
-  }
+  rc = set_options(r.h, name, a, kFields, {"description", "open", "visible"});
+  if (rc != kExitOk) return rc;
   if (a.has("references")) {
     rc = set_references(r.h, name, split_commas(a.opt("references")));
     if (rc != kExitOk) return rc;
   }
-  return save(r.h);
+  return saved(ekdxrs(r.h));
 }
 
 int remove(const Args &a) {
-  if (a.pos.size() != 2) return fail(kExitUsage, std::string("usage: ") + registry_usage());
+  if (a.pos.size() != 2) return usage_failure(registry_usage());
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
   char *err = nullptr;
   const std::int32_t code = ekdxrd(r.h, a.pos[1].c_str(), &err);
   if (code != 0) return library_failure("cannot delete " + a.pos[1], code, err);
-  return save(r.h);
+  return saved(ekdxrs(r.h));
 }
 
 int export_json(const Args &a) {
@@ -264,12 +203,9 @@ int export_json(const Args &a) {
   // The interface has no getter for the date of an entry; the record
   // scanner reads it, and the order of the entries.
   const ScanResult scan = scan_file(path, "registry", 0);
-  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
-  if (scan.stopped)
-    return fail(kExitNotWhole, path + " is not wholly readable (line " + std::to_string(scan.line) +
-                                   "); see dadoz check");
+  int rc = scan_whole(path, scan, "is not wholly readable");
+  if (rc != kExitOk) return rc;
   Handle r;
-  int rc = kExitOk;
   if (!load(path, &r, &rc)) return rc;
   Json doc = Json::object();
   doc.add("kind", Json::of("registry"));
@@ -277,26 +213,12 @@ int export_json(const Args &a) {
   std::set<std::string> names;
   for (const ScanRecord &rec : scan.records) {
     const std::string &name = rec.values[1].text;
-    if (!names.insert(upper(name)).second)
-      return fail(kExitData,
-                  "entry " + name + " is named twice; the interface reaches only the last one");
+    if (!names.insert(upper(name)).second) return named_twice("entry " + name, "the last one");
     Json o = Json::object();
     o.add("name", Json::of(name));
-    for (const Field &f : kFields) {
-      // Neither flag visible nor mode is stored in the file.
-      if (std::string(f.word) == "visible" || std::string(f.word) == "mode") continue;
-      std::string v, e;
-      std::int32_t code = 0;
-      const bool present = get_field(r.h, name, f, &v, &code, &e);
-      if (!present && code != DADOZ_REGISTRY_FIELD_ABSENT && code != DADOZ_NOT_FOUND)
-        return fail(kExitLibrary, "cannot get " + std::string(f.word) + " of " + name + ": " + e);
-      if (f.type == 'n')
-        o.add(f.word, number_json(v, present));
-      else if (f.type == 'b')
-        o.add(f.word, Json::of(v == "TRUE"));
-      else
-        o.add(f.word, present ? Json::of(v) : Json());
-    }
+    // Neither flag visible nor mode is stored in the file.
+    rc = add_fields(r.h, name, kFields, DADOZ_REGISTRY_FIELD_ABSENT, {"visible", "mode"}, &o);
+    if (rc != kExitOk) return rc;
     o.add("date", Json::of(rec.values[7].text));
     std::int32_t code = 0;
     Json refs = Json::array();
@@ -304,16 +226,7 @@ int export_json(const Args &a) {
     o.add("references", std::move(refs));
     entries.push(std::move(o));
   }
-  const std::string text = json_write(doc);
-  if (a.output.empty()) {
-    std::cout << text;
-    return kExitOk;
-  }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
-}
-
-bool quotable(const std::string &s) {
-  return s.find_first_of("\"\n\r") == std::string::npos;
+  return write_export(a, doc);
 }
 
 int import_json(const Args &a) {
@@ -324,13 +237,11 @@ int import_json(const Args &a) {
     return fail(kExitUsage, target +
                                 ": a registry file is DIR/VEZIDIZ/NAME.RGS or "
                                 "DIR/CLIENTS/CLIENT.RGS");
-  std::string text;
-  if (!read_text(json_path, &text)) return fail(kExitData, "cannot read " + json_path);
   Json doc;
+  if (const int rc = read_json(json_path, &doc); rc != kExitOk) return rc;
   std::string error;
-  if (!json_parse(text, &doc, &error)) return fail(kExitData, json_path + ": " + error);
-  const Json *list = doc.get("entries");
-  if (doc.type != Json::Type::object || list == nullptr || list->type != Json::Type::array)
+  const Json *list = array_member(doc, "entries");
+  if (list == nullptr)
     return fail(kExitData, json_path + ": not a registry's JSON form (no \"entries\")");
   std::string seed = "\n";
   std::vector<std::pair<std::string, std::string>> wanted;  // name, version
@@ -358,39 +269,25 @@ int import_json(const Args &a) {
             "\" " + (open ? "true" : "false") + "\n";
     wanted.emplace_back(name, version);
   }
-  const std::string temp = temp_beside(target);
-  if (!write_text(temp, seed)) return fail(kExitData, "cannot write beside " + target);
+  Staged temp(target);
+  if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Handle r;
     int rc = kExitOk;
-    if (!load(temp, &r, &rc)) {
-      std::remove(temp.c_str());
-      return rc;
-    }
-    const ScanResult scan = scan_file(temp, "registry", 0);
-    if (scan.stopped || entry_names(r.h).size() != wanted.size()) {
-      std::remove(temp.c_str());
-      return fail(kExitData, json_path + ": entry " + std::to_string(scan.record) +
-                                 " does not read back (" + scan.expected + " expected, " +
-                                 scan.token + " found)");
-    }
+    if (!load(temp.path(), &r, &rc)) return rc;
+    const ScanResult scan = scan_file(temp.path(), "registry", 0);
+    if (scan.stopped || entry_names(r.h).size() != wanted.size())
+      return not_read_back(json_path, "entry", scan);
     // Marks the handle changed, so that the save writes the table.
     for (const auto &w : wanted) {
       char *err = nullptr;
       const std::int32_t code = ekdxrsv(r.h, w.first.c_str(), w.second.c_str(), &err);
-      if (code != 0) {
-        std::remove(temp.c_str());
-        return library_failure("cannot set " + w.first, code, err);
-      }
+      if (code != 0) return library_failure("cannot set " + w.first, code, err);
     }
     const std::int32_t code = wanted.empty() ? 0 : ekdxrs(r.h);
-    if (code != 0) {
-      std::remove(temp.c_str());
-      return save_failure(code);
-    }
+    if (code != 0) return save_failure(code);
   }
-  if (!replace_file(temp, target)) return fail(kExitData, "cannot replace " + target);
-  return kExitOk;
+  return temp.commit();
 }
 
 int check(const Args &a) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cli.h"
+
 #include "frame/library.h"
 #include "platform/paths.h"
 #include "runtime/cell.h"
@@ -319,6 +321,21 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
     r.records.push_back(std::move(rec));
   }
   return r;
+}
+
+int scan_whole(const std::string &path, const ScanResult &scan, const char *not_whole) {
+  if (!scan.opened) return fail(kExitLibrary, "cannot read " + path);
+  if (scan.stopped) {
+    return fail(kExitNotWhole, path + " " + not_whole + " (line " + std::to_string(scan.line) +
+                                   "); see dadoz check");
+  }
+  return kExitOk;
+}
+
+int not_read_back(const std::string &json_path, const char *record, const ScanResult &scan) {
+  return fail(kExitData, json_path + ": " + record + " " + std::to_string(scan.record) +
+                             " does not read back (" + scan.expected + " expected, " + scan.token +
+                             " found)");
 }
 
 }  // namespace dadoz_cli

@@ -48,4 +48,14 @@ struct ScanResult {
 // Needs the library to be set up (ekdxin).
 ScanResult scan_file(const std::string &path, const std::string &kind, std::int32_t platform);
 
+// export, which needs the whole file: kExitOk when the scan read all of it;
+// else the exit code after saying why not (`not_whole`: what such a file
+// does, "is not wholly readable").
+int scan_whole(const std::string &path, const ScanResult &scan, const char *not_whole);
+
+// import, when the file written from the JSON does not read back as it
+// should: the exit code after saying where reading stopped (`record`: what a
+// record is, "product").
+int not_read_back(const std::string &json_path, const char *record, const ScanResult &scan);
+
 }  // namespace dadoz_cli
