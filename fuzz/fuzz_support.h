@@ -9,16 +9,41 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dadoz.h"
 
 namespace fuzz {
 
+// The scratch paths handed out; removed (files or whole directories) when
+// the process ends.
+struct ScratchPaths {
+  std::vector<std::filesystem::path> paths;
+  ~ScratchPaths() {
+    for (const std::filesystem::path &path : paths) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+};
+
+inline ScratchPaths &scratch_paths() {
+  static ScratchPaths paths;
+  return paths;
+}
+
 // A path in the temporary directory of this process's own (fuzzers of other
-// builds may run at the same time): `stem`, the process id, `suffix`.
+// builds may run at the same time): `stem`, the process id, `suffix`. What
+// is made there is removed at exit.
 inline std::filesystem::path scratch_path(const std::string &stem, const std::string &suffix = "") {
-  return std::filesystem::temp_directory_path() / (stem + std::to_string(getpid()) + suffix);
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / (stem + std::to_string(getpid()) + suffix);
+  std::vector<std::filesystem::path> &paths = scratch_paths().paths;
+  bool known = false;
+  for (const std::filesystem::path &p : paths) known = known || p == path;
+  if (!known) paths.push_back(path);
+  return path;
 }
 
 inline void put(const std::string &file, const uint8_t *data, size_t size) {

@@ -214,9 +214,9 @@ DADOZ_API void DADOZ_CALL ekdxfm(void *block);
  * empty). Reading stops quietly at the end of the file or at the first
  * record that does not fit; the products before it stay loaded (and such a
  * handle refuses to be saved, see ekdxps). Returns the new handle, or NULL:
- *   2630  the file cannot be opened, even after creating it, or a part of
- *         the path (directory, base name, extension) is longer than 1023
- *         characters;
+ *   2630  `path` is NULL or "", the file cannot be opened, even after
+ *         creating it, or a part of the path (directory, base name,
+ *         extension) is longer than 1023 characters;
  *   2639  no memory for the handle;
  *   2641  no memory for the copy of the path;
  *   2640  the file's status cannot be read.
@@ -311,6 +311,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxpsst(ekdx_product *handle, const char *name, co
  *         size, a name or parent that is absent, not a name (a letter or
  *         "_", then letters, digits and "_") or one of the words if, else,
  *         while, mark, true, false;
+ *   5     memory runs out while the file's status is read;
  *   5, 27, 29  the new file cannot be made, written or put in place (the
  *         file-error codes: no memory, access denied, any other failure). */
 DADOZ_API int32_t DADOZ_CALL ekdxps(ekdx_product *handle);
@@ -497,6 +498,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxrsr(ekdx_registry *handle, const char *name, ui
  *         size or date, a name or parent that is absent, not a name (a
  *         letter or "_", then letters, digits and "_") or one of the words
  *         if, else, while, mark, true, false;
+ *   5     memory runs out while the file's status is read;
  *   5, 27, 29  the new file cannot be made, written or put in place (the
  *         file-error codes: no memory, access denied, any other failure). */
 DADOZ_API int32_t DADOZ_CALL ekdxrs(ekdx_registry *handle);
@@ -642,8 +644,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxmsp(ekdx_map *map, const char *group, const cha
  * the file syntax (a letter or "_", then letters, digits and "_"; not a
  * keyword such as "if" or "true"), or when the map was read with a platform
  * code of a short layout (its saved form would not load with that code);
- * 5 or 29 (or another file-error code, such as 27 for a read-only file) when
- * the file cannot be written. No error text. */
+ * 5 when memory runs out while the file's status is read; 5 or 29 (or
+ * another file-error code, such as 27 for a read-only file) when the file
+ * cannot be written. No error text. */
 DADOZ_API int32_t DADOZ_CALL ekdxms(ekdx_map *map);
 
 /* Releases the handle and everything it holds; nothing is saved. 0; 1013
@@ -753,8 +756,11 @@ DADOZ_API int32_t DADOZ_CALL ekdxlpsl(ekdx_release *handle, const char *section,
  * `force` 0 it is written only when the handle's modified flag is set and
  * the file is unchanged since the load; the load's record of the file is
  * never renewed, so after one save an unforced save writes nothing. A
- * nonzero `force` writes while the file exists. Returns 0; 1007 when the
- * file's status cannot be read (unforced) or the new file cannot be written;
+ * nonzero `force` writes while the file exists. Returns 0; 1019 for a null
+ * handle; 1007 when the file's status cannot be read (unforced), the new
+ * file cannot be written, or memory runs out while the new text is made;
+ * 1008 when memory runs out while the file's status is read or the new
+ * file is opened;
  * 1040 when a value would not read back as it is (a line end in a value,
  * blanks at either end of a value, a value wrapped in quotes, or a release
  * name or package section name that is empty or holds a comma); 1041 when
@@ -822,9 +828,11 @@ DADOZ_API int32_t DADOZ_CALL ekdxosm(ekdx_overlay *handle, const char *name,
  * written (0) when the file can no longer be opened for reading; unforced,
  * only after an insert, a delete or a product replacement and while the file
  * is unchanged since the load. The file ends with the last product, without
- * a line end. Returns 0; 1007 when the file's status cannot be read
- * (unforced) or the new file cannot be written; 1040 when a value would not
- * read back as it is (see ekdxls; products likewise). */
+ * a line end. Returns 0; 1018 for a null handle; 1007 when the file's
+ * status cannot be read (unforced), the new file cannot be written, or
+ * memory runs out while the new text is made; 1008 when memory runs out
+ * while the file's status is read or the new file is opened; 1040 when a
+ * value would not read back as it is (see ekdxls; products likewise). */
 DADOZ_API int32_t DADOZ_CALL ekdxos(ekdx_overlay *handle, int32_t force);
 
 /* Releases the handle with every overlay. Returns 0. */

@@ -200,7 +200,17 @@ TEST_F(Lifecycle, SetUpFailingPartWay) {
       break;
     }
     SCOPED_TRACE(n);
-    EXPECT_NE(code, DADOZ_OK);
+    if (code == DADOZ_OK) {
+      // The message reader's table of texts is the one allocation a set-up
+      // absorbs: without it lookups walk the blocks in the buffer.
+      EXPECT_EQ(library_setup_count(), 1);
+      char *err = nullptr;
+      EXPECT_EQ(error_text_fetch(library_messages(), DADOZ_MSG_PRODUCT_NOT_FOUND, &err), DADOZ_OK);
+      EXPECT_STREQ(err, "The named product was not found.");
+      ekdxfm(err);
+      ekdxds();
+      continue;
+    }
     EXPECT_EQ(library_setup_count(), 0);
     EXPECT_EQ(library_messages(), nullptr);
     codes.insert(code);

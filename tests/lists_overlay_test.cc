@@ -103,6 +103,24 @@ TEST_F(OverlayTest, ProductListsKeepBlanksAndDropEmptyItems) {
   ekdxor(h);
 }
 
+// The first section of a name is the one read, also when a later section
+// of that name follows the one read before it; sections with many keys are
+// read like short ones.
+TEST_F(OverlayTest, TheFirstSectionOfANameIsRead) {
+  std::string many = "[C]\n";
+  for (int i = 0; i < 40; ++i) many += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  const std::string file = write("s.ini",
+                                 "[Overlays]\nNames=B,A,C\n[A]\nDescription=first A\n"
+                                 "[B]\nDescription=b\n[a]\nDescription=second A\n" +
+                                     many + "description=lower\nDescription=upper\nproducts=p\n");
+  ekdx_overlay *h = load(file);
+  EXPECT_EQ(description(h, "B"), "b");
+  EXPECT_EQ(description(h, "A"), "first A");
+  EXPECT_EQ(description(h, "C"), "lower");
+  EXPECT_EQ(products(h, "C"), (Strings{"p"}));
+  ekdxor(h);
+}
+
 TEST_F(OverlayTest, InsertDeleteAndTwoOverlaysOfOneName) {
   const std::string file = write("d.ini", kTwoOverlays);
   ekdx_overlay *h = load(file);

@@ -10,6 +10,7 @@
 #include "messages/language.h"
 #include "messages/message_file.h"
 #include "messages_fixtures.h"
+#include "runtime/alloc.h"
 
 namespace dadoz {
 namespace {
@@ -385,6 +386,43 @@ TEST_F(MessageFileTest, DamagedBlocksGiveTheFallback) {
       }
     }
   }
+}
+
+// With every block in memory the lookups go through one sorted table of all
+// messages. It is made only when the blocks' ranges do not overlap; with
+// overlapping ranges (or no memory for the table) the most recently used
+// block that covers a number answers, as when blocks are read on demand.
+TEST_F(MessageFileTest, InMemoryLookupsWithAndWithoutTheTable) {
+  // Message blocks 4 (messages 1, 2, 3) and 5 (4, 5, 6).
+  const std::vector<unsigned char> good = compile_source(numbered_source(6), 3);
+  for (bool memory : {true, false}) {
+    SCOPED_TRACE(memory);
+    write_bytes(msb(), good);
+    Reader reader;
+    ASSERT_NE(reader.open(dir.path()), 0u);
+    if (!memory) alloc_testing::fail_at(1);
+    reader.attach();
+    alloc_testing::fail_at(0);
+    ASSERT_EQ(reader.file.state, kMessageFileInMemory);
+    EXPECT_EQ(reader.file.table != nullptr, memory);
+    for (int n : {6, 1, 3, 4, 2, 5}) EXPECT_EQ(reader.text(n), "text " + std::to_string(n));
+    for (int n : {0, 7, 65535}) {
+      reader.text(n);
+      EXPECT_TRUE(reader.fell_back()) << n;
+    }
+  }
+  // Block 5 holds 2, 5, 6: its range [2, 6] overlaps block 4's [1, 3].
+  std::vector<unsigned char> image = good;
+  msb::put16(image.data() + 4 * msb::kBlockSize + 2, 2);
+  write_bytes(msb(), image);
+  Reader reader;
+  ASSERT_NE(reader.open(dir.path()), 0u);
+  reader.attach();
+  ASSERT_EQ(reader.file.state, kMessageFileInMemory);
+  EXPECT_EQ(reader.file.table, nullptr);
+  EXPECT_EQ(reader.text(2), "text 4");  // block 5 was read last
+  EXPECT_EQ(reader.text(1), "text 1");  // block 4 becomes the most recent
+  EXPECT_EQ(reader.text(2), "text 2");
 }
 
 TEST_F(MessageFileTest, CloseClearsTheRecord) {

@@ -285,6 +285,12 @@ TEST_F(ProductFileTest, LoadFailures) {
   const std::string long_dir(1100, 'd');
   EXPECT_EQ(ekdxpl(win(dir_ / long_dir / "x.prd").c_str(), &err), nullptr);
   EXPECT_EQ(take(err), message_text(DADOZ_MSG_PRODUCT_FILE_OPEN));
+  // No path: refused before anything is opened (an empty name would be the
+  // standard input).
+  for (const char *path : {static_cast<const char *>(nullptr), ""}) {
+    EXPECT_EQ(ekdxpl(path, &err), nullptr);
+    EXPECT_EQ(take(err), message_text(DADOZ_MSG_PRODUCT_FILE_OPEN));
+  }
 }
 
 TEST_F(ProductFileTest, AFileThatCannotBeReadIsNotReplaced) {

@@ -206,6 +206,11 @@ TEST_F(DateTest, NoDateWritesNothing) {
 // skipped and the repeated hour has the offset of its season, and a time
 // that exists writes back as read.
 TEST_F(DateTest, TimesAroundChangesOfOffsetReadTheSameEachTime) {
+#ifdef _WIN32
+  // The Windows C library takes no rules from TZ: its own daylight-saving
+  // dates are not those of 2023.
+  GTEST_SKIP() << "TZ rules are not read by the Windows C library";
+#endif
   struct Day {
     unsigned month, day;
     int changed_hour;  // the hour skipped (spring) or repeated (autumn)
@@ -241,6 +246,9 @@ TEST_F(DateTest, TimesAroundChangesOfOffsetReadTheSameEachTime) {
 
 // A change of TZ is seen by the next conversion, in both directions.
 TEST_F(DateTest, AChangedTimeZoneIsSeenAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "TZ rules are not read by the Windows C library";
+#endif
   const char *text = "07/04/05 11:59:59 PM";
   std::int64_t first = 0, second = 0, third = 0;
   set_time_zone("UTC0");

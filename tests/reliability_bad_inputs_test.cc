@@ -137,7 +137,13 @@ const BadInput kBadInputs[] = {
        char *err = nullptr;
        return load_result(ekdxpl(nullptr, &err), &err, release_product);
      },
-     "null + message 2640"},
+     "null + message 2630"},
+    {"product file load with an empty path",
+     [](World &) {
+       char *err = nullptr;
+       return load_result(ekdxpl("", &err), &err, release_product);
+     },
+     "null + message 2630"},
     {"product getter on a null handle",
      [](World &) {
        char *out = nullptr;

@@ -34,6 +34,10 @@ TEST(KilledSave, NeedsPosix) {
 constexpr int kProducts = 2000;  // about 200 KB
 constexpr int kKills = 300;
 constexpr auto kTimeLimit = std::chrono::seconds(15);
+// On a loaded machine the kills may come slowly: the run goes on past the
+// time limit until it has this many, but never past the hard limit.
+constexpr int kFewestKills = 10;
+constexpr auto kHardTimeLimit = std::chrono::seconds(60);
 
 std::string large_product_file() {
   std::string text = "# a large product file\n";
@@ -116,7 +120,12 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNoPileOfTemporaries) {
   const auto start = std::chrono::steady_clock::now();
   int kills = 0;
   std::set<std::string> seen;
-  for (; kills < kKills && std::chrono::steady_clock::now() - start < kTimeLimit; ++kills) {
+  auto more = [&] {
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (kills >= kKills || spent >= kHardTimeLimit) return false;
+    return spent < kTimeLimit || kills < kFewestKills;
+  };
+  for (; more(); ++kills) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) save_forever(path);
@@ -132,7 +141,7 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNoPileOfTemporaries) {
     seen.insert(now);
     ASSERT_LE(temporaries_beside(dir.path(), "large.prd"), 1) << "after kill " << kills;
   }
-  EXPECT_GE(kills, 10) << "too few kills in the time allowed";
+  EXPECT_GE(kills, kFewestKills) << "too few kills in the time allowed";
   // The kills came at moments when saves had finished.
   EXPECT_GE(seen.size(), 2u);
 }

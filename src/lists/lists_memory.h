@@ -55,8 +55,11 @@ inline bool equal_nocase(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+// Not marked noexcept on purpose: the standard library's hash tables then
+// keep each node's hash code, so a bucket walk compares codes instead of
+// hashing every key it passes again.
 struct NocaseHash {
-  std::size_t operator()(std::string_view text) const noexcept {
+  std::size_t operator()(std::string_view text) const {
     // FNV-1a over the folded bytes.
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (char c : text) {

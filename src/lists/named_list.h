@@ -41,6 +41,9 @@ class NamedList {
 
   std::size_t size() const noexcept { return size_; }
 
+  // Makes room in the index for `count` names; throws std::bad_alloc.
+  void reserve(std::size_t count) { index_.reserve(count); }
+
   Item *find(std::string_view name) noexcept {
     auto it = index_.find(name);
     return it == index_.end() ? nullptr : &it->second.first->item;
@@ -59,18 +62,17 @@ class NamedList {
       throw;
     }
     std::string_view key = view(node->item.name);
-    auto it = index_.find(key);
-    if (it == index_.end()) {
-      try {
-        index_.emplace(key, Chain{node, node});
-      } catch (...) {
-        item = std::move(node->item);
-        destroy(node);
-        throw;
-      }
-    } else {
-      it->second.last->next_same = node;
-      it->second.last = node;
+    std::pair<typename NocaseIndex<Chain>::iterator, bool> placed;
+    try {
+      placed = index_.try_emplace(key, Chain{node, node});
+    } catch (...) {
+      item = std::move(node->item);
+      destroy(node);
+      throw;
+    }
+    if (!placed.second) {
+      placed.first->second.last->next_same = node;
+      placed.first->second.last = node;
     }
     chain_append(first_, last_, node);
     ++size_;

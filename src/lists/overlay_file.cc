@@ -12,6 +12,7 @@ bool overlay_file_read(const SectionSource &source, OverlayList *overlays) {
   const Text list = source.value("Overlays", "Names");
   const Vec<std::string_view> names = comma_list_split(view(list));
   if (names.size() > UINT16_MAX) return false;
+  overlays->reserve(overlays->size() + names.size());
   for (std::string_view name : names) {
     Overlay overlay;
     overlay.name.assign(name);

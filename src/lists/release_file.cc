@@ -49,6 +49,7 @@ ReleaseRead release_file_read(const SectionSource &source, ReleaseList *releases
   const Text list = source.value("General", "RELEASE");
   const Vec<std::string_view> names = comma_list_split(view(list));
   if (names.size() > UINT16_MAX) return ReleaseRead::too_many;
+  releases->reserve(releases->size() + names.size());
   for (std::string_view name : names) {
     Release release;
     release.name.assign(name);

@@ -24,38 +24,51 @@ std::string_view trim(std::string_view s) noexcept {
 
 SectionSource::SectionSource(const char *file_name) : file_name_(file_name) {}
 
-Text SectionSource::value(const Text &section, const char *key) const {
+Text SectionSource::value(std::string_view section, const char *key) const {
   // The system's call, its buffer grown until the count shows the value fits.
-  const std::optional<std::string> whole = profile_value(file_name_, section.c_str(), key);
+  const Text name(section);
+  const std::optional<std::string> whole = profile_value(file_name_, name.c_str(), key);
   return whole ? Text(std::string_view(*whole)) : Text();
 }
 
 #else
 
 SectionSource::SectionSource(const char *file_name)
-    : file_name_(file_name), profile_(profile_load(file_name)) {
+    : file_name_(file_name), profile_(profile_load(file_name)) {}
+
+const Profile::Section *SectionSource::find(std::string_view name) const {
+  name = trim(name);
+  // Sections are mostly read in file order: the one after the previous
+  // section found is tried before the profile's index.
   const auto &all = profile_->all();
-  sections_.reserve(all.size());
-  for (const Profile::Section &section : all) {
-    sections_.emplace(std::string_view(section.name), &section);  // keeps the first
+  if (last_section_ != nullptr) {
+    const std::size_t next = static_cast<std::size_t>(last_section_ - all.data()) + 1;
+    if (next < all.size() && all[next].first_of_name && equal_nocase(all[next].name, name)) {
+      return &all[next];
+    }
   }
+  return profile_->find(name);
 }
 
-Text SectionSource::value(const Text &section, const char *key) const {
-  auto it = sections_.find(trim(view(section)));
-  if (it == sections_.end()) return Text();
-  const std::string_view wanted = trim(key);
-  for (const Profile::Entry &entry : it->second->entries) {
-    if (!equal_nocase(entry.key, wanted)) continue;
-    if (!entry.value) return Text();
-    std::string_view v = *entry.value;
-    // A matching pair of surrounding quotes is removed, as the system does.
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-      v = v.substr(1, v.size() - 2);
-    }
-    return Text(v);
+Text SectionSource::value(std::string_view section, const char *key) const {
+  // The keys of one section are mostly read one after another: the section
+  // found for the previous key is taken again when the name is the same.
+  const Profile::Section *found = last_section_;
+  if (found == nullptr || section != last_name_) {
+    found = find(section);
+    last_section_ = nullptr;
+    last_name_.assign(section);
+    last_section_ = found;
   }
-  return Text();
+  if (found == nullptr) return Text();
+  const Profile::Entry *entry = found->entry(key);
+  if (entry == nullptr || !entry->value) return Text();
+  std::string_view v = *entry->value;
+  // A matching pair of surrounding quotes is removed, as the system does.
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  return Text(v);
 }
 
 #endif

@@ -28,14 +28,22 @@ class SectionSource {
 
   // The whole value of `key` in `section` (empty when absent). Throws
   // std::bad_alloc when memory runs out.
-  Text value(const Text &section, const char *key) const;
-  Text value(const char *section, const char *key) const { return value(Text(section), key); }
+  Text value(std::string_view section, const char *key) const;
+  Text value(const Text &section, const char *key) const { return value(view(section), key); }
+  Text value(const char *section, const char *key) const {
+    return value(std::string_view(section), key);
+  }
 
  private:
   [[maybe_unused]] const char *file_name_;  // read again on Windows
 #if !defined(_WIN32)
   std::shared_ptr<const Profile> profile_;
-  NocaseIndex<const Profile::Section *> sections_;  // the first section of each name
+  // The first section of `name` (blanks around it dropped), or null.
+  const Profile::Section *find(std::string_view name) const;
+
+  // The section of the previous read and the name it was asked by.
+  mutable const Profile::Section *last_section_ = nullptr;
+  mutable Text last_name_;
 #endif
 };
 

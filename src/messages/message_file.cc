@@ -3,9 +3,25 @@
 #include <cstring>
 
 #include "platform/config_variable.h"
+#include "runtime/alloc.h"
 
 namespace dadoz {
+
+// All messages of a file held in memory, sorted by number: one allocation
+// holding the record, then the numbers, the attribute words, the text
+// positions (in `texts`, kNoText for an entry whose offsets are damaged) and
+// the texts, each terminated and cut to 121 characters.
+struct MessageTable {
+  std::uint32_t count;
+  const std::uint16_t *numbers;
+  const std::uint16_t *attributes;
+  const std::uint32_t *positions;
+  const char *texts;
+};
+
 namespace {
+
+constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
 
 using msb::get16;
 using msb::kBlockSize;
@@ -333,6 +349,101 @@ const char *fallback(MessageFile *file, std::int32_t number) {
   return file->text;
 }
 
+// ---- the message table -----------------------------------------------------
+
+void free_table(MessageFile *file) {
+  mem_free(file->table);
+  file->table = nullptr;
+}
+
+// The text of entry k of a block as [*begin, *end), false when its offsets
+// are damaged.
+bool entry_text(const unsigned char *block, std::uint16_t entries, std::uint32_t k,
+                std::size_t *begin, std::size_t *end) {
+  *begin = get16(block + 6 + msb::kEntrySize * k);
+  *end = get16(block + 6 + msb::kEntrySize * (k + 1));
+  return *begin >= msb::table_end(entries) && *end >= *begin && *end <= kBlockSize;
+}
+
+std::size_t align_up(std::size_t n, std::size_t to) {
+  return (n + to - 1) / to * to;
+}
+
+// Makes the table from the slots once every message block is in memory
+// (slot i holding message block i). Made only when the blocks' number ranges
+// ascend without overlapping, so that each number can be in one block only
+// and the table answers exactly what a walk of the slots would; otherwise,
+// or without memory for it, lookups keep walking the slots.
+void make_table(MessageFile *file) {
+  std::uint32_t count = 0;
+  std::size_t text_bytes = 0;
+  bool any = false;
+  std::uint32_t previous_last = 0;
+  for (std::uint32_t s = 0; s < file->message_block_count; ++s) {
+    const std::uint16_t entries = slot_count(file, s);
+    if (entries == 0) continue;  // an unusable block: no number falls into it
+    if (any && slot_first(file, s) <= previous_last) return;
+    any = true;
+    previous_last = slot_last(file, s);
+    const unsigned char *block = slot_data(file, s);
+    for (std::uint32_t k = 0; k < entries; ++k) {
+      std::size_t begin = 0;
+      std::size_t end = 0;
+      if (!entry_text(block, entries, k, &begin, &end)) continue;
+      const std::size_t length = end - begin;
+      text_bytes += (length > kMessageTextMax ? kMessageTextMax : length) + 1;
+    }
+    count += entries;
+  }
+  const std::size_t numbers_at = align_up(sizeof(MessageTable), alignof(std::uint32_t));
+  const std::size_t positions_at = numbers_at + align_up(4 * std::size_t{count}, 4);
+  const std::size_t texts_at = positions_at + 4 * std::size_t{count};
+  auto *raw = static_cast<unsigned char *>(mem_alloc(texts_at + text_bytes));
+  if (raw == nullptr) return;
+  auto *numbers = reinterpret_cast<std::uint16_t *>(raw + numbers_at);
+  std::uint16_t *attributes = numbers + count;
+  auto *positions = reinterpret_cast<std::uint32_t *>(raw + positions_at);
+  char *texts = reinterpret_cast<char *>(raw + texts_at);
+  std::uint32_t i = 0;
+  std::size_t at = 0;
+  for (std::uint32_t s = 0; s < file->message_block_count; ++s) {
+    const std::uint16_t entries = slot_count(file, s);
+    const unsigned char *block = slot_data(file, s);
+    for (std::uint32_t k = 0; k < entries; ++k, ++i) {
+      numbers[i] = get16(block + 2 + msb::kEntrySize * k);
+      attributes[i] = get16(block + 4 + msb::kEntrySize * k);
+      std::size_t begin = 0;
+      std::size_t end = 0;
+      if (!entry_text(block, entries, k, &begin, &end)) {
+        positions[i] = kNoText;
+        continue;
+      }
+      std::size_t length = end - begin;
+      if (length > kMessageTextMax) length = kMessageTextMax;
+      positions[i] = static_cast<std::uint32_t>(at);
+      if (length != 0) std::memcpy(texts + at, block + begin, length);
+      texts[at + length] = '\0';
+      at += length + 1;
+    }
+  }
+  auto *table = reinterpret_cast<MessageTable *>(raw);
+  table->count = count;
+  table->numbers = numbers;
+  table->attributes = attributes;
+  table->positions = positions;
+  table->texts = texts;
+  file->table = table;
+}
+
+// The position of `n` in the table, or the table's count when it is not
+// there.
+std::uint32_t table_find(const MessageTable *table, std::uint32_t n) {
+  const std::uint16_t *numbers = table->numbers;
+  const std::uint32_t k =
+      lower_bound(table->count, n, [numbers](std::uint32_t i) { return numbers[i]; });
+  return k < table->count && numbers[k] == n ? k : table->count;
+}
+
 // ---- opening --------------------------------------------------------------
 
 // Opens `name` and takes its header; false (nothing open) when the file is
@@ -418,6 +529,7 @@ bool message_file_name(const char *directory, const char *product, const char *f
 std::size_t message_file_open(MessageFile *file, const char *directory, const char *product,
                               const char *facility, const LanguageSettings *settings) {
   if (message_io_is_open(&file->file)) message_io_close(&file->file);
+  free_table(file);
   std::memset(file, 0, sizeof *file);
   file->message_slots = file->index_slots = file->free_slots = kNoSlot;
   copy_name(file->product, sizeof file->product, product);
@@ -459,6 +571,7 @@ std::size_t message_file_open(MessageFile *file, const char *directory, const ch
 }
 
 void message_buffer_attach(MessageFile *file, void *buffer, std::size_t size) {
+  free_table(file);
   file->message_slots = file->index_slots = file->free_slots = kNoSlot;
   file->slot_count = 0;
   file->buffer = nullptr;
@@ -486,11 +599,20 @@ void message_buffer_attach(MessageFile *file, void *buffer, std::size_t size) {
   if (read == file->message_block_count) {
     message_io_close(&file->file);
     file->state = kMessageFileInMemory;
+    make_table(file);
   }
 }
 
 const char *message_text(MessageFile *file, std::int32_t number) {
   file->fallback_mark = 0;
+  // The table exists only in state 3.
+  if (const MessageTable *table = file->table;
+      table != nullptr && static_cast<std::uint32_t>(number) <= 0xFFFF) {
+    const std::uint32_t k = table_find(table, static_cast<std::uint32_t>(number));
+    if (k == table->count || table->positions[k] == kNoText) return fallback(file, number);
+    file->attribute = table->attributes[k];
+    return table->texts + table->positions[k];
+  }
   if (file->state != kMessageFileOpen && file->state != kMessageFileInMemory) {
     return fallback(file, number);
   }
@@ -515,11 +637,9 @@ const char *message_text(MessageFile *file, std::int32_t number) {
   const std::uint32_t k = lower_bound(
       entries, n, [&](std::uint32_t i) { return get16(block + 2 + msb::kEntrySize * i); });
   if (k == entries || get16(block + 2 + msb::kEntrySize * k) != n) return fallback(file, number);
-  const std::size_t begin = get16(block + 6 + msb::kEntrySize * k);
-  const std::size_t end = get16(block + 6 + msb::kEntrySize * (k + 1));
-  if (begin < msb::table_end(entries) || end < begin || end > kBlockSize) {
-    return fallback(file, number);
-  }
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  if (!entry_text(block, entries, k, &begin, &end)) return fallback(file, number);
   file->attribute = get16(block + 4 + msb::kEntrySize * k);
   set_text(file, reinterpret_cast<const char *>(block + begin), end - begin);
   return file->text;
@@ -527,6 +647,7 @@ const char *message_text(MessageFile *file, std::int32_t number) {
 
 void message_file_close(MessageFile *file) {
   if (message_io_is_open(&file->file)) message_io_close(&file->file);
+  free_table(file);
   std::memset(file, 0, sizeof *file);
   file->message_slots = file->index_slots = file->free_slots = kNoSlot;
 }

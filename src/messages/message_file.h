@@ -21,6 +21,8 @@
 
 namespace dadoz {
 
+struct MessageTable;
+
 enum MessageFileState : std::uint8_t {
   kMessageFileCleared = 0,  // not set up
   kMessageFileMissing = 1,  // no message file could be opened
@@ -63,6 +65,11 @@ struct MessageFile {
   bool first_level_loaded;
   std::uint16_t first_level[msb::kMaxIndexBlocks];
   unsigned char scratch[msb::kBlockSize];  // for blocks no slot can hold
+  // With every block in memory: all messages of the file in one sorted
+  // table (numbers, attribute words, texts terminated and cut to 121
+  // characters), so that a lookup is one binary search; null when it could
+  // not be made (no memory, or blocks whose ranges overlap).
+  MessageTable *table;
 };
 
 inline constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
@@ -87,17 +94,20 @@ std::size_t message_file_open(MessageFile *file, const char *directory, const ch
 
 // Takes over `buffer` (`size` bytes, owned by the caller until
 // message_file_close) and reads the message blocks into it. When every block
-// was read the file is closed (state 3); otherwise lookups read what is
-// missing on demand.
+// was read the file is closed (state 3) and the message table is made
+// (when it cannot be, lookups walk the slots as in state 2); otherwise
+// lookups read what is missing on demand.
 void message_buffer_attach(MessageFile *file, void *buffer, std::size_t size);
 
 // The text of message `number` (at most 121 characters, terminated, valid
-// until the next call), or a fallback text naming product, facility and
-// number; file->fallback_mark tells which (0 or kMessageFallback).
+// until the next call or the close), or a fallback text naming product,
+// facility and number; file->fallback_mark tells which (0 or
+// kMessageFallback). Fallback texts and texts copied from a block are kept
+// in file->text; with the message table the text is handed out from it.
 const char *message_text(MessageFile *file, std::int32_t number);
 
-// Closes the file if it is still open, gives the slots back and clears the
-// record. The buffer is not freed.
+// Closes the file if it is still open, gives the slots back, frees the
+// message table and clears the record. The buffer is not freed.
 void message_file_close(MessageFile *file);
 
 }  // namespace dadoz

@@ -67,9 +67,24 @@ Profile Profile::parse(std::string_view text) {
   profile.first_.emplace("", 0);
   Section *current = &profile.sections_.front();
   std::size_t pos = 0;
+  // The entries of the current section gather here and move to it, in one
+  // block of the right size, when the section ends; a section too long to
+  // walk gets its index then.
+  std::vector<Entry> pending;
+  auto close = [&pending](Section *section) {
+    section->entries.reserve(pending.size());
+    for (Entry &entry : pending) section->entries.push_back(std::move(entry));
+    pending.clear();
+    if (section->entries.size() <= kWalkedEntries) return;
+    section->first.reserve(section->entries.size());
+    for (std::size_t i = 0; i < section->entries.size(); ++i) {
+      section->first.emplace(ascii_lower(section->entries[i].key), i);
+    }
+  };
+  const char *const data = text.data();
   while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+    std::size_t end = pos;
+    while (end < text.size() && data[end] != '\r' && data[end] != '\n') ++end;
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
@@ -81,12 +96,14 @@ Profile Profile::parse(std::string_view text) {
     // which can be asked for but is never listed.
     if (line.empty()) continue;
     if (line.front() == '[') {
-      std::size_t close = line.rfind(']');
-      if (close != std::string_view::npos) {
+      std::size_t close_at = line.rfind(']');
+      if (close_at != std::string_view::npos) {
+        close(current);
         profile.sections_.push_back(
-            Section{std::string(profile_trim(line.substr(1, close - 1))), {}, {}});
+            Section{std::string(profile_trim(line.substr(1, close_at - 1))), {}, {}});
         current = &profile.sections_.back();
-        profile.first_.emplace(ascii_lower(current->name), profile.sections_.size() - 1);
+        current->first_of_name =
+            profile.first_.emplace(ascii_lower(current->name), profile.sections_.size() - 1).second;
         continue;
       }
     }
@@ -100,12 +117,26 @@ Profile Profile::parse(std::string_view text) {
     }
     // A key without a name ("=value") is a key like others, but one right
     // after another such key is dropped.
-    if (entry.key.empty() && !current->entries.empty() && current->entries.back().key.empty())
-      continue;
-    current->first.emplace(ascii_lower(entry.key), current->entries.size());
-    current->entries.push_back(std::move(entry));
+    if (entry.key.empty() && !pending.empty() && pending.back().key.empty()) continue;
+    pending.push_back(std::move(entry));
   }
+  close(current);
   return profile;
+}
+
+const Profile::Entry *Profile::Section::entry(std::string_view key) const {
+  key = profile_trim(key);
+  if (entries.size() <= kWalkedEntries) {
+    for (const Entry &e : entries) {
+      if (e.key.size() != key.size()) continue;
+      std::size_t i = 0;
+      while (i < key.size() && ascii_fold(e.key[i]) == ascii_fold(key[i])) ++i;
+      if (i == key.size()) return &e;
+    }
+    return nullptr;
+  }
+  auto it = first.find(ascii_lower(key));
+  return it == first.end() ? nullptr : &entries[it->second];
 }
 
 const Profile::Section *Profile::find(std::string_view section) const {
@@ -116,11 +147,9 @@ const Profile::Section *Profile::find(std::string_view section) const {
 std::optional<std::string> Profile::value(std::string_view section, std::string_view key) const {
   const Section *s = find(section);
   if (s == nullptr) return std::nullopt;
-  auto it = s->first.find(ascii_lower(profile_trim(key)));
-  if (it == s->first.end()) return std::nullopt;
-  const Entry &e = s->entries[it->second];
-  if (!e.value) return std::nullopt;
-  return unquote(*e.value);
+  const Entry *e = s->entry(key);
+  if (e == nullptr || !e->value) return std::nullopt;
+  return unquote(*e->value);
 }
 
 std::vector<std::string> Profile::keys(std::string_view section) const {

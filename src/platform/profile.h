@@ -76,9 +76,17 @@ class Profile {
   struct Section {
     std::string name;
     std::vector<Entry> entries;  // in file order, duplicates kept
-    // The first entry of each key, by its lower-case name.
+    // The first entry of each key, by its lower-case name; kept only for a
+    // section of more than kWalkedEntries entries (a shorter one is walked).
     std::unordered_map<std::string, std::size_t> first;
+    // Whether no section before it has the same name.
+    bool first_of_name = true;
+
+    // The first entry whose key is `key` (blanks around it dropped, letter
+    // case ignored), or null.
+    const Entry *entry(std::string_view key) const;
   };
+  static constexpr std::size_t kWalkedEntries = 8;
 
   static Profile parse(std::string_view text);
 

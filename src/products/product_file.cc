@@ -87,6 +87,12 @@ void read_products(Context *context, RecordFile *file) {
 void release(ekdx_product *handle);
 
 ekdx_product *load(const char *path, char **err) {
+  // An empty path would name the standard input; a product file is always
+  // a file.
+  if (path == nullptr || *path == '\0') {
+    set_error_text(DADOZ_MSG_PRODUCT_FILE_OPEN, err);
+    return nullptr;
+  }
   Context *context = library_context();
   product_register_type();
   auto *handle = static_cast<ekdx_product *>(mem_alloc(sizeof(ekdx_product)));
