@@ -2,7 +2,10 @@
 // function, on the sample files of reliability_harness.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,33 @@ namespace scenarios {
 // cannot be read).
 inline const std::set<std::int32_t> kSaveNomem = {5, DADOZ_NOMEM};
 inline const std::set<std::int32_t> kSaveIo = {DADOZ_IO, DADOZ_FILE_STATUS};
+
+// A get and a set scenario for every field of a family whose getters and
+// setters take the handle, the item's name, the text (setters), the out text
+// (getters) and the error text: products and registry entries.
+template <class Handle>
+struct NamedField {
+  const char *letters;
+  std::int32_t (*get)(Handle *, const char *, char **, char **);
+  std::int32_t (*set)(Handle *, const char *, const char *, char **);
+  const char *text;
+};
+
+template <class Handle, std::size_t N>
+void add_field_scenarios(std::vector<Scenario> &list, char family, Handle *World::*handle,
+                         const NamedField<Handle> (&fields)[N], const char *get_from,
+                         const char *set_on, const std::function<void(World &)> &loaded,
+                         const std::set<std::int32_t> &nomem) {
+  for (const NamedField<Handle> &f : fields) {
+    const auto get = f.get;
+    const auto set = f.set;
+    const char *text = f.text;
+    list.push_back({std::string("ekdx") + family + "g" + f.letters, loaded,
+                    [=](World &w) { return get(w.*handle, get_from, &w.out, &w.err); }, nomem});
+    list.push_back({std::string("ekdx") + family + "s" + f.letters, loaded,
+                    [=](World &w) { return set(w.*handle, set_on, text, &w.err); }, nomem});
+  }
+}
 
 inline void add_product_scenarios(std::vector<Scenario> &list) {
   auto loaded = [](World &w) { w.load_product(); };
@@ -55,31 +85,14 @@ inline void add_product_scenarios(std::vector<Scenario> &list) {
                   nomem});
   list.push_back(
       {"ekdxpd", loaded, [](World &w) { return ekdxpd(w.product, "Alpha", &w.err); }, nomem});
-  using Getter = std::int32_t (*)(ekdx_product *, const char *, char **, char **);
-  using Setter = std::int32_t (*)(ekdx_product *, const char *, const char *, char **);
-  struct Field {
-    const char *letters;
-    Getter get;
-    Setter set;
-    const char *text;
-  };
-  static const Field fields[] = {
+  static const NamedField<ekdx_product> fields[] = {
       {"i", ekdxpgi, ekdxpsi, "77"},        {"p", ekdxpgp, ekdxpsp, "Alpha"},
       {"v", ekdxpgv, ekdxpsv, "3.0"},       {"s", ekdxpgs, ekdxpss, "4096"},
       {"b", ekdxpgb, ekdxpsb, "New label"}, {"l", ekdxpgl, ekdxpsl, "c:/new"},
       {"f", ekdxpgf, ekdxpsf, "new.exe"},   {"c", ekdxpgc, ekdxpsc, "A new description"},
       {"vs", ekdxpgvs, ekdxpsvs, "TRUE"},   {"sl", ekdxpgsl, ekdxpssl, "true"},
       {"st", ekdxpgst, ekdxpsst, "FALSE"}};
-  for (const Field &f : fields) {
-    Getter get = f.get;
-    Setter set = f.set;
-    const char *text = f.text;
-    list.push_back({std::string("ekdxpg") + f.letters, loaded,
-                    [get](World &w) { return get(w.product, "Setup", &w.out, &w.err); }, nomem});
-    list.push_back({std::string("ekdxps") + f.letters, loaded,
-                    [set, text](World &w) { return set(w.product, "Alpha", text, &w.err); },
-                    nomem});
-  }
+  add_field_scenarios(list, 'p', &World::product, fields, "Setup", "Alpha", loaded, nomem);
   list.push_back(
       {"ekdxps", changed, [](World &w) { return ekdxps(w.product); }, kSaveNomem, kSaveIo});
   list.push_back({"ekdxpr", loaded, [](World &w) {
@@ -205,30 +218,13 @@ inline void add_registry_scenarios(std::vector<Scenario> &list) {
                   nomem});
   list.push_back(
       {"ekdxrd", loaded, [](World &w) { return ekdxrd(w.registry, "alpha", &w.err); }, nomem});
-  using Getter = std::int32_t (*)(ekdx_registry *, const char *, char **, char **);
-  using Setter = std::int32_t (*)(ekdx_registry *, const char *, const char *, char **);
-  struct Field {
-    const char *letters;
-    Getter get;
-    Setter set;
-    const char *text;
-  };
-  static const Field fields[] = {
+  static const NamedField<ekdx_registry> fields[] = {
       {"i", ekdxrgi, ekdxrsi, "77"},       {"p", ekdxrgp, ekdxrsp, "Beta"},
       {"v", ekdxrgv, ekdxrsv, "3.1"},      {"b", ekdxrgb, ekdxrsb, "New label"},
       {"f", ekdxrgf, ekdxrsf, "new.exe"},  {"s", ekdxrgs, ekdxrss, "4096"},
       {"c", ekdxrgc, ekdxrsc, "New text"}, {"m", ekdxrgm, ekdxrsm, "2"},
       {"vs", ekdxrgvs, ekdxrsvs, "FALSE"}, {"st", ekdxrgst, ekdxrsst, "TRUE"}};
-  for (const Field &f : fields) {
-    Getter get = f.get;
-    Setter set = f.set;
-    const char *text = f.text;
-    list.push_back({std::string("ekdxrg") + f.letters, loaded,
-                    [get](World &w) { return get(w.registry, "Alpha", &w.out, &w.err); }, nomem});
-    list.push_back({std::string("ekdxrs") + f.letters, loaded,
-                    [set, text](World &w) { return set(w.registry, "Beta", text, &w.err); },
-                    nomem});
-  }
+  add_field_scenarios(list, 'r', &World::registry, fields, "Alpha", "Beta", loaded, nomem);
   list.push_back({"ekdxrgr",
                   loaded,
                   [](World &w) { return ekdxrgr(w.registry, "Beta", &w.count, &w.names, &w.err); },
