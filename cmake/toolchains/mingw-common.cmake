@@ -1,10 +1,20 @@
 # Shared part of the mingw-w64 cross builds: the including file sets
-# MINGW_ARCH (x86_64 or i686). Tests run under Wine. The posix thread model
-# of the compilers is used, since GoogleTest needs std::mutex.
+# MINGW_ARCH (x86_64 or i686). Tests run under Wine.
+#
+# DADOZ_MINGW_THREADS picks the compilers' thread model. The test build uses
+# "posix", since GoogleTest needs std::mutex; its runtime imports calls that
+# only newer Windows versions have (GetTickCount64 and others). The DLL that
+# ships is built a second time with "win32" (see the top-level
+# CMakeLists.txt): the library has no threads, and that runtime imports only
+# long-standing calls.
+if(NOT DADOZ_MINGW_THREADS)
+  set(DADOZ_MINGW_THREADS posix)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DADOZ_MINGW_THREADS)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${MINGW_ARCH})
-set(CMAKE_C_COMPILER ${MINGW_ARCH}-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER ${MINGW_ARCH}-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER ${MINGW_ARCH}-w64-mingw32-gcc-${DADOZ_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER ${MINGW_ARCH}-w64-mingw32-g++-${DADOZ_MINGW_THREADS})
 set(CMAKE_RC_COMPILER ${MINGW_ARCH}-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_ARCH}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

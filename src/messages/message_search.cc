@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "frame/library.h"
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -34,12 +36,11 @@ bool to_library_form(const char *path, char *destination, std::size_t size) {
 bool module_directory(char *destination, std::size_t size) {
   char path[1024];
 #ifdef _WIN32
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExA(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCSTR>(&module_directory), &module)) {
-    return false;
-  }
+  // The DLL records its handle when it is loaded; linked into a program,
+  // this code is part of the program's own module.
+  auto module = static_cast<HMODULE>(library_module_handle());
+  if (module == nullptr) module = GetModuleHandleA(nullptr);
+  if (module == nullptr) return false;
   const DWORD n = GetModuleFileNameA(module, path, sizeof path);
   if (n == 0 || n >= sizeof path) return false;
 #else

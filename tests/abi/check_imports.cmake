@@ -1,0 +1,48 @@
+cmake_policy(SET CMP0057 NEW)
+# Fails when the DLL imports a function that ALLOWED does not list. The list
+# holds "DLL function" lines ("#" starts a comment); DLL names are compared
+# without regard to case. It names calls that Windows has had since its
+# early 32-bit versions, so a new import is looked at before it ships.
+execute_process(COMMAND ${OBJDUMP} -p "${LIBRARY}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+endif()
+
+file(STRINGS "${ALLOWED}" allowed_lines)
+set(allowed "")
+foreach(line IN LISTS allowed_lines)
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line MATCHES "^([^ \t]+)[ \t]+([^ \t]+)$")
+    string(TOUPPER "${CMAKE_MATCH_1}" dll)
+    list(APPEND allowed "${dll}:${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+
+# objdump prints each import table as "DLL Name: X" and then one line per
+# function: hint/ordinal, a number, the name.
+string(REPLACE "\n" ";" lines "${out}")
+set(dll "")
+set(imported "")
+set(unexpected "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "DLL Name: ([^ \t]+)")
+    string(TOUPPER "${CMAKE_MATCH_1}" dll)
+  elseif(line MATCHES "^[ \t]*$" OR line MATCHES "^The ")
+    set(dll "")
+  elseif(dll AND line MATCHES "^[ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z0-9_@]*)[ \t]*$")
+    list(APPEND imported "${dll}:${CMAKE_MATCH_1}")
+    if(NOT "${dll}:${CMAKE_MATCH_1}" IN_LIST allowed)
+      list(APPEND unexpected "${dll} ${CMAKE_MATCH_1}")
+    endif()
+  endif()
+endforeach()
+if(NOT imported)
+  message(FATAL_ERROR "no imports found in ${LIBRARY}")
+endif()
+if(unexpected)
+  string(REPLACE ";" "\n  " unexpected "${unexpected}")
+  message(FATAL_ERROR "imports not in ${ALLOWED}:\n  ${unexpected}")
+endif()
+list(LENGTH imported n)
+message(STATUS "all ${n} imports are listed")
