@@ -182,9 +182,13 @@ int export_json(const Args &a) {
   Json doc = Json::object();
   doc.add("kind", Json::of("map"));
   Json &groups = doc.add("groups", Json::array());
+  // Refused before any getter runs: the components of both groups of a name
+  // would be taken for one group's.
   std::set<std::string> seen;
   for (const ScanGroup &g : scan.groups) {
     if (!seen.insert(upper(g.name)).second) return named_twice("group " + g.name, "the first");
+  }
+  for (const ScanGroup &g : scan.groups) {
     Json o = Json::object();
     o.add("name", Json::of(g.name));
     Json &components = o.add("components", Json::array());

@@ -266,6 +266,13 @@ if(CASE STREQUAL "errors")
   dadoz_expect(0 check ${WORK}/home.rgs)
   dadoz_expect(1 insert ${WORK}/VEZIDIZ/HOME.RGS Editor --number 9)
   expect_has("${err}" "(code 1030)" "a duplicate registry insert gave: ${err}")
+  # Two groups of one name: export refuses the file before reading either.
+  file(READ ${WORK}/suite.map text)
+  string(REGEX MATCH "\nBASE [^\n]*" first "${text}")
+  string(REPLACE "${first}" "${first}${first}" text "${text}")
+  file(WRITE ${WORK}/twice.map "${text}")
+  dadoz_expect(4 export ${WORK}/twice.map --json)
+  expect_has("${err}" "named twice" "a group named twice gave: ${err}")
   # Nothing was changed by the failures.
   foreach(s IN LISTS samples)
     expect_same_text(${SAMPLES}/${s} ${WORK}/${s} "${s} changed by a failing command")
