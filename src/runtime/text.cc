@@ -50,19 +50,39 @@ std::uint16_t text_hash(const char *text, std::uint16_t bucket_count) noexcept {
   return static_cast<std::uint16_t>(text_hash_sum(text) % bucket_count);
 }
 
-std::uint32_t text_fold_hash(const char *text) noexcept {
-  if (text == nullptr) return 0;
-  std::uint32_t h = 2166136261u;  // FNV-1a over the folded bytes
-  for (const char *p = text; *p != '\0'; ++p) {
-    h ^= fold_ascii(static_cast<unsigned char>(*p));
-    h *= 16777619u;
-  }
-  h ^= h >> 16;  // final mix, so the low bits serve as a bucket index
+namespace {
+
+constexpr std::uint32_t kFoldHashStart = 2166136261u;
+
+// FNV-1a over the folded bytes.
+inline std::uint32_t fold_hash_step(std::uint32_t h, unsigned char c) noexcept {
+  return (h ^ fold_ascii(c)) * 16777619u;
+}
+
+// The final mix, so the low bits serve as a table index.
+inline std::uint32_t fold_hash_finish(std::uint32_t h) noexcept {
+  h ^= h >> 16;
   h *= 0x85ebca6bu;
   h ^= h >> 13;
   h *= 0xc2b2ae35u;
   h ^= h >> 16;
   return h;
+}
+
+}  // namespace
+
+std::uint32_t text_fold_hash(const char *text) noexcept {
+  if (text == nullptr) return 0;
+  std::uint32_t h = kFoldHashStart;
+  for (const char *p = text; *p != '\0'; ++p) h = fold_hash_step(h, static_cast<unsigned char>(*p));
+  return fold_hash_finish(h);
+}
+
+std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept {
+  std::uint32_t h = kFoldHashStart;
+  for (std::size_t i = 0; i < length; ++i)
+    h = fold_hash_step(h, static_cast<unsigned char>(text[i]));
+  return fold_hash_finish(h);
 }
 
 char *text_duplicate(const char *text) noexcept {

@@ -36,6 +36,9 @@ std::uint16_t text_hash(const char *text, std::uint16_t bucket_count) noexcept;
 // A well-mixed case-folding hash (texts equal under text_equal_nocase hash
 // alike), for the hashed tables. 0 for null.
 std::uint32_t text_fold_hash(const char *text) noexcept;
+// The same for the first `length` characters at `text`, none of them zero
+// (the text need not be terminated there).
+std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept;
 
 // A copy made with the C library's allocator (through mem_alloc), which the
 // caller frees with free() or ekdxfm. Null for null or when memory runs out.

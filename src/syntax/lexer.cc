@@ -1,5 +1,8 @@
 #include "syntax/lexer.h"
 
+#include <array>
+#include <cstring>
+
 #include "runtime/context.h"
 #include "runtime/namespace.h"
 #include "runtime/number.h"
@@ -52,8 +55,22 @@ class Scanner {
     return false;
   }
 
+  // The shared box of a token without a value of its own; the stream keeps
+  // the boxes it has used.
   Value box(TokenKind kind, std::uintptr_t payload = 0) {
-    return give_token_kind(context_, kind, reinterpret_cast<Value>(payload), true);
+    const std::size_t at = static_cast<std::size_t>(kind) * kTokenBoxPayloads + payload;
+    if (payload < kTokenBoxPayloads && stream_->boxes[at] != nullptr) return stream_->boxes[at];
+    Value made = give_token_kind(context_, kind, reinterpret_cast<Value>(payload), true);
+    if (payload < kTokenBoxPayloads) stream_->boxes[at] = made;
+    return made;
+  }
+  // A cell made for the token (a number or a string) with the token kind in
+  // its header.
+  static Value with_kind(Value cell, TokenKind kind) {
+    std::uint32_t &header = cell_header(cell);
+    header = (header & (kHeaderTypeMask | kHeaderBoxed)) |
+             (static_cast<std::uint32_t>(kind) << kHeaderKindShift);
+    return cell;
   }
   Value punct(Punct p) { return box(TokenKind::Punctuation, static_cast<std::uintptr_t>(p)); }
   Value op(Operator o) { return box(TokenKind::Operator, static_cast<std::uintptr_t>(o)); }
@@ -65,6 +82,18 @@ class Scanner {
   Value quoted_symbol();
   Value number(unsigned char first);
   Value name(unsigned char first);
+  // The token of a name of `count` characters held in the stream's text,
+  // whose hash is `hash`: a keyword, a boolean or the name's atom.
+  Value name_token(std::size_t count, std::uint32_t hash);
+
+  // The common tokens read straight from the current block: true with the
+  // token in *token when the token ends inside the block; false, with
+  // nothing read, when it does not (or a pushed-back character is pending),
+  // and the character-by-character path reads it.
+  bool fast_token(Value *token);
+  bool fast_string(InputFile *in, Value *token);
+  bool fast_number(InputFile *in, Value *token);
+  bool fast_name(InputFile *in, Value *token);
 
   // Collects characters while `keep` holds, after `count` already stored
   // (0 or 1), storing at most kTokenTextLimit of them. Gives the count read;
@@ -112,6 +141,7 @@ Value Scanner::next() {
       return true;
     });
     stream_->line += lines;
+    if (Value token = nullptr; fast_token(&token)) return token;
     if (!get(&c)) return box(TokenKind::End);
     if (is_blank(c)) {
       if (c == '\n') ++stream_->line;
@@ -242,8 +272,7 @@ Value Scanner::string_token() {
   text[count] = '\0';
   String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
-  return give_token_kind(context_, percent ? TokenKind::StringWithPercent : TokenKind::String,
-                         string, false);
+  return with_kind(string, percent ? TokenKind::StringWithPercent : TokenKind::String);
 }
 
 Value Scanner::quoted_symbol() {
@@ -274,7 +303,7 @@ Value Scanner::number(unsigned char first) {
   if (!number_parse(stream_->text, &value)) return box(TokenKind::BadNumber);
   Number *number = number_new(context_, value);
   if (number == nullptr) return nullptr;
-  return give_token_kind(context_, TokenKind::Number, number, false);
+  return with_kind(number, TokenKind::Number);
 }
 
 Value Scanner::name(unsigned char first) {
@@ -288,6 +317,10 @@ Value Scanner::name(unsigned char first) {
   if (count > kTokenTextLimit) return box(TokenKind::TooLong);
   if (bad_end) return box(TokenKind::Error);
 
+  return name_token(count, text_fold_hash(stream_->text, count));
+}
+
+Value Scanner::name_token(std::size_t count, std::uint32_t hash) {
   const char *text = stream_->text;
   if (count >= 2 && count <= 5) {
     static constexpr struct {
@@ -313,14 +346,165 @@ Value Scanner::name(unsigned char first) {
     }
   }
   // A name met before is found without making a string for it.
-  if (String *known = namespace_find_atom(context_, stream_->names, text); known != nullptr) {
-    return give_token_kind(context_, TokenKind::Name, known, false);
+  if (String *known = namespace_find_atom(context_, stream_->names, text, hash); known != nullptr) {
+    return with_kind(known, TokenKind::Name);
   }
   String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
-  String *atom = namespace_intern_unseen(context_, stream_->names, string);
+  String *atom = namespace_intern_unseen(context_, stream_->names, string, hash);
   if (atom == nullptr) return nullptr;
-  return give_token_kind(context_, TokenKind::Name, atom, false);
+  return with_kind(atom, TokenKind::Name);
+}
+
+namespace {
+
+// What a character starts, for the tokens read straight from the block.
+enum class Start : unsigned char { other, punct, op, quote, digit, name };
+
+struct StartEntry {
+  Start start;
+  unsigned char payload;
+};
+
+constexpr std::array<StartEntry, 256> make_starts() {
+  std::array<StartEntry, 256> table{};
+  auto punct = [&](char c, Punct p) {
+    table[static_cast<unsigned char>(c)] = {Start::punct, static_cast<unsigned char>(p)};
+  };
+  auto op = [&](char c, Operator o) {
+    table[static_cast<unsigned char>(c)] = {Start::op, static_cast<unsigned char>(o)};
+  };
+  punct('[', Punct::open_bracket);
+  punct(']', Punct::close_bracket);
+  punct('{', Punct::open_brace);
+  punct('}', Punct::close_brace);
+  punct('(', Punct::open_paren);
+  punct(')', Punct::close_paren);
+  punct(':', Punct::colon);
+  punct(',', Punct::comma);
+  punct(';', Punct::semicolon);
+  punct('.', Punct::dot);
+  op('+', Operator::plus);
+  op('-', Operator::minus);
+  op('*', Operator::times);
+  op('<', Operator::less);
+  op('>', Operator::greater);
+  table['"'] = {Start::quote, 0};
+  for (int c = '0'; c <= '9'; ++c) table[c] = {Start::digit, 0};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = {Start::name, 0};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = {Start::name, 0};
+  table['_'] = {Start::name, 0};
+  return table;
+}
+
+constexpr std::array<StartEntry, 256> kStarts = make_starts();
+
+}  // namespace
+
+bool Scanner::fast_token(Value *token) {
+  InputFile *in = stream_->input;
+  if (in->has_pushed || in->cursor == in->end) return false;
+  const StartEntry entry = kStarts[static_cast<unsigned char>(*in->cursor)];
+  switch (entry.start) {
+    case Start::punct:
+      stream_->token_start_line = stream_->line;
+      ++in->cursor;
+      *token = box(TokenKind::Punctuation, entry.payload);
+      return true;
+    case Start::op:
+      stream_->token_start_line = stream_->line;
+      ++in->cursor;
+      *token = box(TokenKind::Operator, entry.payload);
+      return true;
+    case Start::quote:
+      return fast_string(in, token);
+    case Start::digit:
+      return fast_number(in, token);
+    case Start::name:
+      return fast_name(in, token);
+    case Start::other:
+      break;
+  }
+  return false;
+}
+
+bool Scanner::fast_string(InputFile *in, Value *token) {
+  const char *const p = in->cursor + 1;
+  const std::size_t room = static_cast<std::size_t>(in->end - p);
+  const auto *close = static_cast<const char *>(std::memchr(p, '"', room));
+  if (close == nullptr) return false;
+  const std::size_t count = static_cast<std::size_t>(close - p);
+  stream_->token_start_line = stream_->line;
+  for (const char *at = p; (at = static_cast<const char *>(std::memchr(
+                                at, '\n', static_cast<std::size_t>(close - at)))) != nullptr;
+       ++at) {
+    ++stream_->line;
+  }
+  in->cursor = close + 1;
+  if (count > kTokenTextLimit) {
+    *token = box(TokenKind::TooLong);
+    return true;
+  }
+  const bool percent = std::memchr(p, '%', count) != nullptr;
+  String *string = string_new_length(context_, p, count);
+  *token = string == nullptr
+               ? nullptr
+               : with_kind(string, percent ? TokenKind::StringWithPercent : TokenKind::String);
+  return true;
+}
+
+bool Scanner::fast_number(InputFile *in, Value *token) {
+  const char *const start = in->cursor;
+  const char *const end = in->end;
+  const char *p = start;
+  std::uint64_t value = 0;
+  bool fits = true;
+  for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) {
+    if (fits) {
+      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+      fits = value <= UINT32_MAX;
+    }
+  }
+  // The digits may go on in the next block.
+  if (p == end) return false;
+  stream_->token_start_line = stream_->line;
+  const std::size_t count = static_cast<std::size_t>(p - start);
+  const bool bad_end = !is_delimiter(static_cast<unsigned char>(*p));
+  // A character that may not end a number is taken with it.
+  in->cursor = bad_end ? p + 1 : p;
+  if (count > kTokenTextLimit || (!bad_end && !fits)) {
+    *token = box(TokenKind::BadNumber);
+  } else if (bad_end) {
+    *token = box(TokenKind::Error);
+  } else {
+    Number *number = number_new(context_, static_cast<std::uint32_t>(value));
+    *token = number == nullptr ? nullptr : with_kind(number, TokenKind::Number);
+  }
+  return true;
+}
+
+bool Scanner::fast_name(InputFile *in, Value *token) {
+  const char *const start = in->cursor;
+  const char *const end = in->end;
+  const char *p = start + 1;
+  while (p != end && is_name_char(static_cast<unsigned char>(*p))) ++p;
+  // The name may go on in the next block.
+  if (p == end) return false;
+  stream_->token_start_line = stream_->line;
+  const std::size_t count = static_cast<std::size_t>(p - start);
+  const bool bad_end = !is_delimiter(static_cast<unsigned char>(*p));
+  // A character that may not end a name is taken with it.
+  in->cursor = bad_end ? p + 1 : p;
+  if (count > kTokenTextLimit) {
+    *token = box(TokenKind::TooLong);
+  } else if (bad_end) {
+    *token = box(TokenKind::Error);
+  } else {
+    std::memcpy(stream_->text, start, count);
+    stream_->text[count] = '\0';
+    *token = name_token(count, text_fold_hash(start, count));
+  }
+  return true;
 }
 
 }  // namespace
