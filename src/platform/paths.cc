@@ -96,16 +96,22 @@ PathParts path_split(const char *path) {
 
 void path_normalise(char *text) noexcept {
   if (text == nullptr) return;
+  // One pass: "/" becomes a backslash, a to z upper case; the text ends after the
+  // last character that is not a space, a tab or a line feed.
   std::size_t keep = 0;
-  std::size_t i = 0;
-  for (; text[i] != '\0'; ++i) {
+  for (std::size_t i = 0; text[i] != '\0'; ++i) {
     char c = text[i];
-    if (c == '/') text[i] = c = '\\';
-    if (c != ' ' && c != '\t' && c != '\n') keep = i + 1;
+    if (c == '/') {
+      c = '\\';
+    } else if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (c == ' ' || c == '\t' || c == '\n') {
+      continue;
+    }
+    text[i] = c;
+    keep = i + 1;
   }
   text[keep] = '\0';
-  for (i = 0; i < keep; ++i)
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
 }
 
 void path_volume(const char *path, char *out) noexcept {
