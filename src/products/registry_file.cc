@@ -225,10 +225,10 @@ ekdx_registry *load(const char *directory, const char *name, const char *client,
       // The entries' values come from the file's own chunks.
       CellArenaScope cells(&handle->file.cells);
       read_entries(context, handle);
+      // The resolved reference lists too.
+      if (!resolve_references(context, &handle->file)) message = DADOZ_MSG_NOMEM;
     }
-    if (!resolve_references(context, &handle->file) || mem_failures() != refused) {
-      message = DADOZ_MSG_NOMEM;
-    }
+    if (mem_failures() != refused) message = DADOZ_MSG_NOMEM;
     // A failed load removes the file again when it was the one to create it.
     record_file_load_done(&handle->file, message == 0);
   }

@@ -101,22 +101,4 @@ CellArenaScope::~CellArenaScope() {
   current_arena = previous_;
 }
 
-ValueType type_of(Value value) noexcept {
-  if (is_special(value)) return ValueType::Void;
-  return static_cast<ValueType>(cell_header(value) & kHeaderTypeMask);
-}
-
-TokenKind token_kind_of(Value value) noexcept {
-  if (is_special(value)) return TokenKind::None;
-  return static_cast<TokenKind>((cell_header(value) & kHeaderKindMask) >> kHeaderKindShift);
-}
-
-bool is_boxed(Value value) noexcept {
-  return !is_special(value) && (cell_header(value) & kHeaderBoxed) != 0;
-}
-
-Value unbox(Value value) noexcept {
-  return is_boxed(value) ? *static_cast<Value *>(value) : value;
-}
-
 }  // namespace dadoz

@@ -151,15 +151,25 @@ inline std::uint32_t &cell_header(Value cell) noexcept {
 }
 
 // The value type in the header; Void for 0 and 1.
-ValueType type_of(Value value) noexcept;
+inline ValueType type_of(Value value) noexcept {
+  if (is_special(value)) return ValueType::Void;
+  return static_cast<ValueType>(cell_header(value) & kHeaderTypeMask);
+}
 
 // The token kind in the header; None for 0 and 1.
-TokenKind token_kind_of(Value value) noexcept;
+inline TokenKind token_kind_of(Value value) noexcept {
+  if (is_special(value)) return TokenKind::None;
+  return static_cast<TokenKind>((cell_header(value) & kHeaderKindMask) >> kHeaderKindShift);
+}
 
 // True for a box cell.
-bool is_boxed(Value value) noexcept;
+inline bool is_boxed(Value value) noexcept {
+  return !is_special(value) && (cell_header(value) & kHeaderBoxed) != 0;
+}
 
 // The value held by a box, or the value itself for anything else.
-Value unbox(Value value) noexcept;
+inline Value unbox(Value value) noexcept {
+  return is_boxed(value) ? *static_cast<Value *>(value) : value;
+}
 
 }  // namespace dadoz

@@ -19,9 +19,14 @@ bool text_equal_nocase(const char *a, const char *b, std::uint16_t max_count) no
 bool text_equal_nocase(const char *a, const char *b) noexcept {
   if (a == nullptr || b == nullptr) return a == b;
   for (std::size_t i = 0;; ++i) {
-    const unsigned char ca = fold_ascii(static_cast<unsigned char>(a[i]));
-    if (ca != fold_ascii(static_cast<unsigned char>(b[i]))) return false;
-    if (ca == 0) return true;
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    // Folding is only needed where the bytes differ.
+    if (ca == cb) {
+      if (ca == 0) return true;
+      continue;
+    }
+    if (fold_ascii(ca) != fold_ascii(cb)) return false;
   }
 }
 

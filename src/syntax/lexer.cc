@@ -82,9 +82,9 @@ class Scanner {
   Value quoted_symbol();
   Value number(unsigned char first);
   Value name(unsigned char first);
-  // The token of a name of `count` characters held in the stream's text,
-  // whose hash is `hash`: a keyword, a boolean or the name's atom.
-  Value name_token(std::size_t count, std::uint32_t hash);
+  // The token of a name of `count` characters held in the stream's text: a
+  // keyword, a boolean or the name's atom.
+  Value name_token(std::size_t count);
 
   // The common tokens read straight from the current block: true with the
   // token in *token when the token ends inside the block; false, with
@@ -317,10 +317,10 @@ Value Scanner::name(unsigned char first) {
   if (count > kTokenTextLimit) return box(TokenKind::TooLong);
   if (bad_end) return box(TokenKind::Error);
 
-  return name_token(count, text_fold_hash(stream_->text, count));
+  return name_token(count);
 }
 
-Value Scanner::name_token(std::size_t count, std::uint32_t hash) {
+Value Scanner::name_token(std::size_t count) {
   const char *text = stream_->text;
   if (count >= 2 && count <= 5) {
     static constexpr struct {
@@ -346,6 +346,7 @@ Value Scanner::name_token(std::size_t count, std::uint32_t hash) {
     }
   }
   // A name met before is found without making a string for it.
+  const std::uint32_t hash = text_fold_hash(text, count);
   if (String *known = namespace_find_atom(context_, stream_->names, text, hash); known != nullptr) {
     return with_kind(known, TokenKind::Name);
   }
@@ -502,7 +503,7 @@ bool Scanner::fast_name(InputFile *in, Value *token) {
   } else {
     std::memcpy(stream_->text, start, count);
     stream_->text[count] = '\0';
-    *token = name_token(count, text_fold_hash(start, count));
+    *token = name_token(count);
   }
   return true;
 }
