@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <array>
 #include <cstring>
 
 namespace dadoz {
@@ -94,22 +95,30 @@ PathParts path_split(const char *path) {
   return parts;
 }
 
+namespace {
+
+// What path_normalise makes of each byte.
+constexpr std::array<unsigned char, 256> make_normalised() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
+  table['/'] = '\\';
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kNormalised = make_normalised();
+
+}  // namespace
+
 void path_normalise(char *text) noexcept {
   if (text == nullptr) return;
-  // One pass: "/" becomes a backslash, a to z upper case; the text ends after the
-  // last character that is not a space, a tab or a line feed.
+  // One pass: "/" becomes a backslash, a to z upper case; the text ends
+  // after the last character that is not a space, a tab or a line feed.
   std::size_t keep = 0;
   for (std::size_t i = 0; text[i] != '\0'; ++i) {
-    char c = text[i];
-    if (c == '/') {
-      c = '\\';
-    } else if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    } else if (c == ' ' || c == '\t' || c == '\n') {
-      continue;
-    }
-    text[i] = c;
-    keep = i + 1;
+    const auto c = static_cast<unsigned char>(text[i]);
+    text[i] = static_cast<char>(kNormalised[c]);
+    if (c != ' ' && c != '\t' && c != '\n') keep = i + 1;
   }
   text[keep] = '\0';
 }

@@ -85,6 +85,8 @@ class Scanner {
   // The token of a name of `count` characters held in the stream's text: a
   // keyword, a boolean or the name's atom.
   Value name_token(std::size_t count);
+  // The same for a name known not to be a keyword.
+  Value atom_token(std::size_t count);
 
   // The common tokens read straight from the current block: true with the
   // token in *token when the token ends inside the block; false, with
@@ -320,31 +322,50 @@ Value Scanner::name(unsigned char first) {
   return name_token(count);
 }
 
+// The keywords and the two boolean words, compared without regard to
+// letter case.
+struct Keyword {
+  const char *word;  // lower case
+  std::size_t length;
+  TokenKind kind;
+  std::uintptr_t payload;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"if", 2, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_if)},
+    {"else", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_else)},
+    {"while", 5, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_while)},
+    {"mark", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_mark)},
+    {"true", 4, TokenKind::Boolean, 1},
+    {"false", 5, TokenKind::Boolean, 0},
+};
+
+// The keyword the `count` characters at `text` spell, or null.
+const Keyword *keyword_of(const char *text, std::size_t count) {
+  if (count < 2 || count > 5) return nullptr;
+  // Only words of the same length and first letter are compared.
+  const unsigned char first = fold_ascii(static_cast<unsigned char>(text[0]));
+  for (const Keyword &keyword : kKeywords) {
+    if (keyword.length != count || static_cast<unsigned char>(keyword.word[0]) != first) continue;
+    std::size_t i = 1;
+    while (i < count && fold_ascii(static_cast<unsigned char>(text[i])) ==
+                            static_cast<unsigned char>(keyword.word[i]))
+      ++i;
+    if (i == count) return &keyword;
+  }
+  return nullptr;
+}
+
 Value Scanner::name_token(std::size_t count) {
   const char *text = stream_->text;
-  if (count >= 2 && count <= 5) {
-    static constexpr struct {
-      const char *word;
-      std::size_t length;
-      TokenKind kind;
-      std::uintptr_t payload;
-    } kKeywords[] = {
-        {"if", 2, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_if)},
-        {"else", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_else)},
-        {"while", 5, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_while)},
-        {"mark", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_mark)},
-        {"true", 4, TokenKind::Boolean, 1},
-        {"false", 5, TokenKind::Boolean, 0},
-    };
-    // Only words of the same length and first letter are compared.
-    const unsigned char first = static_cast<unsigned char>(text[0]) | 0x20u;
-    for (const auto &keyword : kKeywords) {
-      if (keyword.length == count && static_cast<unsigned char>(keyword.word[0]) == first &&
-          text_equal_nocase(text, keyword.word)) {
-        return box(keyword.kind, keyword.payload);
-      }
-    }
+  if (const Keyword *keyword = keyword_of(text, count); keyword != nullptr) {
+    return box(keyword->kind, keyword->payload);
   }
+  return atom_token(count);
+}
+
+Value Scanner::atom_token(std::size_t count) {
+  const char *text = stream_->text;
   // A name met before is found without making a string for it.
   const std::uint32_t hash = text_fold_hash(text, count);
   if (String *known = namespace_find_atom(context_, stream_->names, text, hash); known != nullptr) {
@@ -501,9 +522,13 @@ bool Scanner::fast_name(InputFile *in, Value *token) {
   } else if (bad_end) {
     *token = box(TokenKind::Error);
   } else {
-    std::memcpy(stream_->text, start, count);
-    stream_->text[count] = '\0';
-    *token = name_token(count);
+    if (const Keyword *keyword = keyword_of(start, count); keyword != nullptr) {
+      *token = box(keyword->kind, keyword->payload);
+    } else {
+      std::memcpy(stream_->text, start, count);
+      stream_->text[count] = '\0';
+      *token = atom_token(count);
+    }
   }
   return true;
 }
