@@ -41,18 +41,22 @@ inline void prefetch(const void *address) noexcept {
 }
 
 // Callers often go through a file in file order (a listing, then a field of
-// each item), so a lookup starts fetching the next node. Nodes made by a
-// load lie right after their item's cells, so the memory from this node up
-// to the next one is the next item with its values: all of it is fetched.
+// each item), so a lookup starts fetching what the next lookups will read.
+// Nodes made by a load lie right after their item's cells, so the memory
+// from this node up to the next one is the next item with its values; the
+// item after it, of much the same size, is fetched as well, so that its
+// memory has arrived by the time it is asked for.
 void prefetch_following(const RecordNode *node) noexcept {
   const RecordNode *next = node->next;
   if (next == nullptr) return;
   const char *from = reinterpret_cast<const char *>(node);
   const char *to = reinterpret_cast<const char *>(next);
   if (to > from && to - from <= kRecordSpanMax) {
-    for (const char *line = from + kLineSize; line < to; line += kLineSize) prefetch(line);
+    const char *end = to + (to - from);
+    for (const char *line = from + kLineSize; line <= end; line += kLineSize) prefetch(line);
+  } else {
+    prefetch(to);
   }
-  prefetch(to);
 }
 
 }  // namespace
@@ -82,24 +86,32 @@ RecordList::Slot *RecordList::find_slot(const char *name, std::uint32_t hash) co
   }
 }
 
-RecordNode *RecordList::lookup(const char *name) const noexcept {
+RecordNode *RecordList::find(const char *name, bool last) const noexcept {
   name = or_empty(name);
-  const Slot *slot = find_slot(name, text_fold_hash(name));
-  return slot == nullptr || *slot == 0 ? nullptr : nodes_[*slot & kNumberMask];
+  const std::uint32_t hash = text_fold_hash(name);
+  // The node after the one found last is tried first: when it has the name
+  // and is the node asked for (the first node of its name is the one whose
+  // same_prev does not lead back to it), the table is not read.
+  RecordNode *node = following_;
+  if (node != nullptr && node->hash == hash && text_equal_nocase(node->name, name) &&
+      (last ? node->same_next == nullptr : node->same_prev->same_next != node)) {
+  } else {
+    const Slot *slot = find_slot(name, hash);
+    if (slot == nullptr || *slot == 0) return nullptr;
+    node = nodes_[*slot & kNumberMask];
+    if (last) node = node->same_prev;
+  }
+  following_ = node->next;
+  prefetch_following(node);
+  return node;
 }
 
 RecordNode *RecordList::find_first(const char *name) const noexcept {
-  RecordNode *first = lookup(name);
-  if (first != nullptr) prefetch_following(first);
-  return first;
+  return find(name, false);
 }
 
 RecordNode *RecordList::find_last(const char *name) const noexcept {
-  const RecordNode *first = lookup(name);
-  if (first == nullptr) return nullptr;
-  RecordNode *last = first->same_prev;
-  prefetch_following(last);
-  return last;
+  return find(name, true);
 }
 
 bool RecordList::grow_slots() noexcept {
@@ -230,6 +242,7 @@ void *RecordList::remove(RecordNode *node) noexcept {
 
   chain_unlink(first_, last_, node);
   --count_;
+  if (following_ == node) following_ = nullptr;
 
   const std::uint32_t number = node->index;
   nodes_[number] = nullptr;

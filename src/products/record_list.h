@@ -82,7 +82,7 @@ class RecordList {
   // The slot of the name, or the free slot where it would go; null only
   // while there is no table.
   Slot *find_slot(const char *name, std::uint32_t hash) const noexcept;
-  RecordNode *lookup(const char *name) const noexcept;  // the first node of the name
+  RecordNode *find(const char *name, bool last) const noexcept;
   bool grow_slots() noexcept;
   bool grow_numbers() noexcept;
   void free_slot(Slot *slot) noexcept;
@@ -101,6 +101,9 @@ class RecordList {
   std::size_t numbers_ = 0;        // entries of the two arrays
   std::size_t numbers_used_ = 0;   // numbers given out so far (the highest one)
   std::uint32_t free_number_ = 0;  // first free number below numbers_used_, or 0
+  // The node after the one the last lookup found (walks in file order ask
+  // for it next), or null.
+  mutable RecordNode *following_ = nullptr;
 };
 
 }  // namespace dadoz
