@@ -69,7 +69,16 @@ unsigned char *cell_block_alloc(std::size_t block_size, bool zeroed) noexcept {
   }
   unsigned char *block = arena->next;
   arena->next += size;
-  if (zeroed) std::memset(block, 0, size);
+  if (zeroed) {
+    // A small cell is cleared with a fixed-size clear, which may run into
+    // room the arena has not handed out yet (and never hands out twice).
+    constexpr std::size_t kFixedClear = 64;
+    if (size <= kFixedClear && static_cast<std::size_t>(arena->end - block) >= kFixedClear) {
+      std::memset(block, 0, kFixedClear);
+    } else {
+      std::memset(block, 0, size);
+    }
+  }
   *reinterpret_cast<std::uint32_t *>(block) = kArenaMark;
   return block;
 }

@@ -40,6 +40,20 @@ bool text_after_nocase(const char *a, const char *b) noexcept {
   }
 }
 
+int text_compare_nocase(const char *a, const char *b) noexcept {
+  for (std::size_t i = 0;; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca == cb) {
+      if (ca == 0) return 0;
+      continue;
+    }
+    const unsigned char fa = fold_ascii(ca);
+    const unsigned char fb = fold_ascii(cb);
+    if (fa != fb) return fa > fb ? 1 : -1;
+  }
+}
+
 std::uint32_t text_hash_sum(const char *text) noexcept {
   if (text == nullptr) return 0;
   std::uint32_t sum = 0;
