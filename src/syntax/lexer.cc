@@ -136,6 +136,7 @@ Value Scanner::next() {
   unsigned char c = 0;
   // White space and comments.
   for (;;) {
+    if (Value token = nullptr; fast_token(&token)) return token;
     std::uint32_t lines = 0;
     scan_block([&](unsigned char d) {
       if (!is_blank(d)) return false;
@@ -143,7 +144,6 @@ Value Scanner::next() {
       return true;
     });
     stream_->line += lines;
-    if (Value token = nullptr; fast_token(&token)) return token;
     if (!get(&c)) return box(TokenKind::End);
     if (is_blank(c)) {
       if (c == '\n') ++stream_->line;
@@ -342,18 +342,38 @@ constexpr Keyword kKeywords[] = {
 
 // The keyword the `count` characters at `text` spell, or null.
 const Keyword *keyword_of(const char *text, std::size_t count) {
-  if (count < 2 || count > 5) return nullptr;
-  // Only words of the same length and first letter are compared.
-  const unsigned char first = fold_ascii(static_cast<unsigned char>(text[0]));
-  for (const Keyword &keyword : kKeywords) {
-    if (keyword.length != count || static_cast<unsigned char>(keyword.word[0]) != first) continue;
-    std::size_t i = 1;
-    while (i < count && fold_ascii(static_cast<unsigned char>(text[i])) ==
-                            static_cast<unsigned char>(keyword.word[i]))
-      ++i;
-    if (i == count) return &keyword;
+  // Only the one word of the same length and first letter is compared.
+  const Keyword *keyword = nullptr;
+  switch (fold_ascii(static_cast<unsigned char>(text[0]))) {
+    case 'i':
+      keyword = &kKeywords[0];
+      break;
+    case 'e':
+      keyword = &kKeywords[1];
+      break;
+    case 'w':
+      keyword = &kKeywords[2];
+      break;
+    case 'm':
+      keyword = &kKeywords[3];
+      break;
+    case 't':
+      keyword = &kKeywords[4];
+      break;
+    case 'f':
+      keyword = &kKeywords[5];
+      break;
+    default:
+      return nullptr;
   }
-  return nullptr;
+  if (keyword->length != count) return nullptr;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (fold_ascii(static_cast<unsigned char>(text[i])) !=
+        static_cast<unsigned char>(keyword->word[i])) {
+      return nullptr;
+    }
+  }
+  return keyword;
 }
 
 Value Scanner::name_token(std::size_t count) {
@@ -381,7 +401,7 @@ Value Scanner::atom_token(std::size_t count) {
 namespace {
 
 // What a character starts, for the tokens read straight from the block.
-enum class Start : unsigned char { other, punct, op, quote, digit, name };
+enum class Start : unsigned char { other, blank, line_feed, punct, op, quote, digit, name };
 
 struct StartEntry {
   Start start;
@@ -411,6 +431,10 @@ constexpr std::array<StartEntry, 256> make_starts() {
   op('*', Operator::times);
   op('<', Operator::less);
   op('>', Operator::greater);
+  table[' '] = {Start::blank, 0};
+  table['\t'] = {Start::blank, 0};
+  table['\r'] = {Start::blank, 0};
+  table['\n'] = {Start::line_feed, 0};
   table['"'] = {Start::quote, 0};
   for (int c = '0'; c <= '9'; ++c) table[c] = {Start::digit, 0};
   for (int c = 'a'; c <= 'z'; ++c) table[c] = {Start::name, 0};
@@ -425,8 +449,26 @@ constexpr std::array<StartEntry, 256> kStarts = make_starts();
 
 bool Scanner::fast_token(Value *token) {
   InputFile *in = stream_->input;
-  if (in->has_pushed || in->cursor == in->end) return false;
-  const StartEntry entry = kStarts[static_cast<unsigned char>(*in->cursor)];
+  if (in->has_pushed) return false;
+  // Blanks first; the rest of the block, when only blanks are left, goes to
+  // the character-by-character path.
+  const char *p = in->cursor;
+  const char *const end = in->end;
+  StartEntry entry{};
+  for (;; ++p) {
+    if (p == end) {
+      in->cursor = p;
+      return false;
+    }
+    entry = kStarts[static_cast<unsigned char>(*p)];
+    if (entry.start == Start::blank) continue;
+    if (entry.start == Start::line_feed) {
+      ++stream_->line;
+      continue;
+    }
+    break;
+  }
+  in->cursor = p;
   switch (entry.start) {
     case Start::punct:
       stream_->token_start_line = stream_->line;
@@ -445,6 +487,8 @@ bool Scanner::fast_token(Value *token) {
     case Start::name:
       return fast_name(in, token);
     case Start::other:
+    case Start::blank:
+    case Start::line_feed:
       break;
   }
   return false;
