@@ -71,37 +71,56 @@ std::uint16_t text_hash(const char *text, std::uint16_t bucket_count) noexcept {
 
 namespace {
 
-constexpr std::uint32_t kFoldHashStart = 2166136261u;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+constexpr std::uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
 
-// FNV-1a over the folded bytes.
-inline std::uint32_t fold_hash_step(std::uint32_t h, unsigned char c) noexcept {
-  return (h ^ fold_ascii(c)) * 16777619u;
+// Eight bytes with "A" to "Z" folded to lower case, all at once: a byte
+// below 0x80 gets 0x20 added when it lies from "A" to "Z".
+inline std::uint64_t fold_word(std::uint64_t x) noexcept {
+  const std::uint64_t low = x & ~kHighs;
+  const std::uint64_t from_a = low + (0x80 - 'A') * kOnes;      // high bit: at least "A"
+  const std::uint64_t past_z = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: above "Z"
+  const std::uint64_t upper = from_a & ~past_z & ~x & kHighs;
+  return x | (upper >> 2);
 }
 
-// The final mix, so the low bits serve as a table index.
-inline std::uint32_t fold_hash_finish(std::uint32_t h) noexcept {
-  h ^= h >> 16;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return h;
+inline std::uint64_t load_word(const char *p) noexcept {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline std::uint64_t mix_word(std::uint64_t h, std::uint64_t w) noexcept {
+  h ^= w;
+  h *= kHashMul;
+  return h ^ (h >> 29);
 }
 
 }  // namespace
 
 std::uint32_t text_fold_hash(const char *text) noexcept {
   if (text == nullptr) return 0;
-  std::uint32_t h = kFoldHashStart;
-  for (const char *p = text; *p != '\0'; ++p) h = fold_hash_step(h, static_cast<unsigned char>(*p));
-  return fold_hash_finish(h);
+  return text_fold_hash(text, std::strlen(text));
 }
 
 std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept {
-  std::uint32_t h = kFoldHashStart;
-  for (std::size_t i = 0; i < length; ++i)
-    h = fold_hash_step(h, static_cast<unsigned char>(text[i]));
-  return fold_hash_finish(h);
+  // The folded bytes eight at a time (the last ones padded with zeros), then
+  // the length; a final mix spreads every bit over the low ones, which serve
+  // as a table index.
+  std::uint64_t h = 0x243F6A8885A308D3ull;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) h = mix_word(h, fold_word(load_word(text + i)));
+  if (i < length) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text + i, length - i);
+    h = mix_word(h, fold_word(w));
+  }
+  h = mix_word(h, length);
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
 }
 
 char *text_duplicate(const char *text) noexcept {
