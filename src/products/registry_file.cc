@@ -110,25 +110,32 @@ bool resolve_references(Context *context, RecordFile *file) {
       return false;
     }
   }
+  // Each list is turned around in place: every cell that names an entry
+  // now holds the entry and goes to the front of the new list; the others
+  // are let go.
   bool ok = true;
-  for (RecordNode *node = file->items.first(); ok && node != nullptr; node = node->next) {
+  for (RecordNode *node = file->items.first(); node != nullptr; node = node->next) {
     RegistryEntry *entry = entry_of(node);
-    ListCell *resolved = list_new(context);
+    ListCell *cell = entry->references;
+    while (!list_is_end(context, cell)) cell = cell->tail;
+    ListCell *resolved = cell != nullptr ? cell : list_new(context);
     if (resolved == nullptr) {
       ok = false;
       break;
     }
-    for (ListCell *cell = entry->references; !list_is_end(context, cell); cell = cell->tail) {
-      if (!push_reference(context, reference_target(context, file, last_of, cell->head),
-                          &resolved)) {
-        drop_referrers(context, resolved);
-        list_release(context, resolved, true, nullptr);
-        ok = false;
-        break;
+    for (cell = entry->references; !list_is_end(context, cell);) {
+      ListCell *next = cell->tail;
+      RegistryEntry *target = reference_target(context, file, last_of, cell->head);
+      if (target != nullptr) {
+        cell->head = target;
+        cell->tail = resolved;
+        resolved = cell;
+        ++target->referrers;
+      } else {
+        cell_release(context, cell);
       }
+      cell = next;
     }
-    if (!ok) break;
-    list_release(context, entry->references, true, nullptr);
     entry->references = resolved;
   }
   symtab_release(context, last_of, nullptr);
