@@ -112,8 +112,11 @@ std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept {
   std::size_t i = 0;
   for (; i + 8 <= length; i += 8) h = mix_word(h, fold_word(load_word(text + i)));
   if (i < length) {
+    // The last one to seven bytes, the first in the lowest byte.
     std::uint64_t w = 0;
-    std::memcpy(&w, text + i, length - i);
+    for (std::size_t k = length - i; k-- > 0;) {
+      w = (w << 8) | static_cast<unsigned char>(text[i + k]);
+    }
     h = mix_word(h, fold_word(w));
   }
   h = mix_word(h, length);
