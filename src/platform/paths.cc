@@ -114,13 +114,13 @@ void path_normalise(char *text) noexcept {
   if (text == nullptr) return;
   // One pass: "/" becomes a backslash, a to z upper case; the text ends
   // after the last character that is not a space, a tab or a line feed.
-  std::size_t keep = 0;
-  for (std::size_t i = 0; text[i] != '\0'; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    text[i] = static_cast<char>(kNormalised[c]);
-    if (c != ' ' && c != '\t' && c != '\n') keep = i + 1;
+  char *kept = text;
+  for (char *p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    *p = static_cast<char>(kNormalised[c]);
+    if (c > ' ' || (c != ' ' && c != '\t' && c != '\n')) kept = p + 1;
   }
-  text[keep] = '\0';
+  *kept = '\0';
 }
 
 void path_volume(const char *path, char *out) noexcept {
