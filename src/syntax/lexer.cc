@@ -323,7 +323,7 @@ Value Scanner::name(unsigned char first) {
 }
 
 // The keywords and the two boolean words, compared without regard to
-// letter case.
+// letter case; no two share a first letter, by which keyword_of picks one.
 struct Keyword {
   const char *word;  // lower case
   std::size_t length;
