@@ -122,6 +122,40 @@ TEST(RecordListTest, HoldsAtMostTheCountsLimit) {
   EXPECT_EQ(list.count(), kRecordListMax);
   list.remove(list.find_first("p7"));
   EXPECT_NE(list.append("one more", nullptr), nullptr);
+  // The freed place in the index serves the new name; the others stay found.
+  EXPECT_NE(list.find_first("ONE MORE"), nullptr);
+  EXPECT_EQ(list.find_first("p7"), nullptr);
+  EXPECT_STREQ(list.find_last("P65534")->name, "p65534");
+  EXPECT_STREQ(list.find_first("p0")->name, "p0");
+}
+
+TEST(RecordListTest, LookupsInFileOrderFindTheFirstAndLastOfEachName) {
+  // A walk in file order asking for each node's name, where the next node
+  // often has the name asked for but is not the node asked for.
+  const std::vector<std::string> names = {"a", "b", "A", "c", "B", "b", "d", "a", "C", "e"};
+  RecordList list;
+  Model model;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_NE(list.append(names[i].c_str(), item_of(static_cast<int>(i))), nullptr);
+    model.items.emplace_back(names[i], static_cast<int>(i));
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto &item : model.items) {
+      const std::string &name = item.first;
+      EXPECT_EQ(id_of(list.find_first(name.c_str())), model.first(name)->second) << name;
+      EXPECT_EQ(id_of(list.find_last(name.c_str())), model.last(name)->second) << name;
+    }
+    for (const auto &item : model.items) {
+      EXPECT_EQ(id_of(list.find_last(item.first.c_str())), model.last(item.first)->second);
+    }
+    // Removing the node a lookup would try next, then walking on.
+    RecordNode *before = list.find_first("c");
+    ASSERT_NE(before, nullptr);
+    const int removed = id_of(before->next);
+    list.remove(before->next);
+    model.items.erase(std::find_if(model.items.begin(), model.items.end(),
+                                   [&](const auto &i) { return i.second == removed; }));
+  }
 }
 
 }  // namespace

@@ -121,6 +121,42 @@ TEST_F(SymbolTableTest, GrowsAndFindsEverythingAtLargeSizes) {
   symtab_release(cx, ids, nullptr);
 }
 
+TEST_F(SymbolTableTest, RemovingAndStoringInTurnKeepsOrderAndAPassInPlace) {
+  // Removed entries are cleared away while later ones are stored; the
+  // storing order and a pass in progress must survive that.
+  SymbolTable *ids = symtab_create(cx, 7);
+  std::vector<int> keys(3000);
+  auto put = [&](int &k) {
+    return symtab_put(cx, ids, &k, &k, symtab_hash_identity, symtab_equal_identity, nullptr);
+  };
+  auto remove = [&](int &k) {
+    return symtab_remove(cx, ids, &k, symtab_hash_identity, symtab_equal_identity);
+  };
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(put(keys[i]));
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(symtab_next(cx, ids, SymtabField::Value), &keys[i]);
+  // Every entry but the multiples of ten goes, the one last delivered too.
+  for (int i = 0; i < 100; ++i) {
+    if (i % 10 != 0) ASSERT_EQ(remove(keys[i]), &keys[i]);
+  }
+  for (int i = 100; i < 3000; ++i) ASSERT_TRUE(put(keys[i]));
+  // Storing a removed key again puts it last.
+  ASSERT_TRUE(put(keys[7]));
+  std::vector<Value> rest;
+  while (Value v = symtab_next(cx, ids, SymtabField::Value)) rest.push_back(v);
+  std::vector<Value> expected;
+  for (int i = 50; i < 100; i += 10) expected.push_back(&keys[i]);
+  for (int i = 100; i < 3000; ++i) expected.push_back(&keys[i]);
+  expected.push_back(&keys[7]);
+  EXPECT_EQ(rest, expected);
+  EXPECT_EQ(symtab_count(ids), 10u + 2900u + 1u);
+  for (int i = 0; i < 100; ++i) {
+    const bool kept = i % 10 == 0 || i == 7;
+    EXPECT_EQ(symtab_contains(cx, ids, &keys[i], symtab_hash_identity, symtab_equal_identity),
+              kept);
+  }
+  symtab_release(cx, ids, nullptr);
+}
+
 TEST_F(SymbolTableTest, OutOfMemoryLeavesTheTableUnchanged) {
   ASSERT_NE(intern("existing"), nullptr);
   int runs = 0;

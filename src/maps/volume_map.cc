@@ -1,5 +1,6 @@
 #include "maps/volume_map.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/paths.h"
@@ -34,11 +35,6 @@ VolumeMapEntry *entry_new(Context *context, const char *volume, Number *size) {
   return entry;
 }
 
-bool entry_goes_after(Context *context, Value element, Value new_element) {
-  return string_after(context, static_cast<VolumeMapEntry *>(element)->volume,
-                      static_cast<VolumeMapEntry *>(new_element)->volume);
-}
-
 }  // namespace
 
 VolumeMap *volume_map_create(Context *context) noexcept {
@@ -57,35 +53,73 @@ VolumeMap *volume_map_create(Context *context) noexcept {
 std::int32_t volume_map_add(Context *context, const char *destination, const Number *size,
                             VolumeMap *map) noexcept {
   if (map == nullptr || size == nullptr || size->value == 0) return 0;
-  std::string volume;
-  try {
-    volume = path_volume(destination);
-  } catch (...) {
-    return 5;
+  // The volume: the text up to the first ":" and a backslash, or the whole
+  // destination without one.
+  char local[256];
+  std::string spilled;
+  const char *volume = local;
+  const char *colon = destination == nullptr ? nullptr : std::strchr(destination, ':');
+  const std::size_t length = destination == nullptr ? 0
+                             : colon == nullptr     ? std::strlen(destination)
+                                                : static_cast<std::size_t>(colon - destination) + 2;
+  if (length < sizeof local) {
+    if (colon == nullptr) {
+      if (length != 0) std::memcpy(local, destination, length);
+    } else {
+      std::memcpy(local, destination, length - 1);
+      local[length - 1] = '\\';
+    }
+    local[length] = '\0';
+  } else {
+    try {
+      spilled = path_volume(destination);
+    } catch (...) {
+      return 5;
+    }
+    volume = spilled.c_str();
   }
-  // The entry of an equal volume, if there is one.
+  // One walk finds the entry of an equal volume, and the place a new entry
+  // goes: before the first entry whose volume sorts after it.
   ListCell *found = nullptr;
+  ListCell *before = nullptr;    // the cell the new entry goes in front of
+  ListCell *previous = nullptr;  // the cell ahead of `before`
+  ListCell *last = nullptr;
   for (ListCell *cell = map->entries; !list_is_end(context, cell); cell = cell->tail) {
     auto *entry = static_cast<VolumeMapEntry *>(cell->head);
-    if (text_equal_nocase(string_text(context, entry->volume), volume.c_str())) {
+    const int order = text_compare_nocase(string_text(context, entry->volume), volume);
+    if (order == 0) {
       found = cell;
       break;
     }
+    if (order > 0 && before == nullptr) {
+      before = cell;
+      previous = last;
+    }
+    last = cell;
   }
   if (found == nullptr) {
     Number *copy = number_new(context, size->value);
     if (copy == nullptr) return 5;
-    VolumeMapEntry *entry = entry_new(context, volume.c_str(), copy);
+    VolumeMapEntry *entry = entry_new(context, volume, copy);
     if (entry == nullptr) {
       number_release(context, copy);
       return 5;
     }
-    ListCell *entries = list_insert_ordered(context, entry, map->entries, entry_goes_after);
-    if (entries == nullptr) {
+    // Without a later volume the entry goes last, in front of the end cell.
+    if (before == nullptr) {
+      previous = last;
+      before = last == nullptr ? map->entries : last->tail;
+    }
+    ListCell *inserted = list_cons(context, entry, before);
+    if (inserted == nullptr) {
       entry_release(context, entry);
       return 5;
     }
-    map->entries = entries;
+    if (previous == nullptr) {
+      map->entries = inserted;
+    } else {
+      previous->tail = inserted;
+    }
   } else {
     auto *old = static_cast<VolumeMapEntry *>(found->head);
     // number_add gives null both for a sum beyond 32 bits and for no memory;
@@ -96,7 +130,7 @@ std::int32_t volume_map_add(Context *context, const char *destination, const Num
       sum = number_add(context, old->size, size);
       if (sum == nullptr) return 5;
     }
-    VolumeMapEntry *entry = entry_new(context, volume.c_str(), sum);
+    VolumeMapEntry *entry = entry_new(context, volume, sum);
     if (entry == nullptr) {
       number_release(context, sum);
       return 5;

@@ -18,9 +18,11 @@ std::uint64_t rotl(std::uint64_t x, int r) noexcept {
   return (x << r) | (x >> (64 - r));
 }
 
+// Eight bytes as one word, in the machine's order (the hash is only ever
+// compared within one process).
 std::uint64_t load64(const unsigned char *p) noexcept {
   std::uint64_t w = 0;
-  for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+  std::memcpy(&w, p, sizeof w);
   return w;
 }
 
@@ -93,15 +95,25 @@ void ContentHash::update(const void *data, std::size_t size) noexcept {
   const unsigned char *p = static_cast<const unsigned char *>(data);
   length_ += size;
   if (tail_size_ > 0) {
-    while (size > 0 && tail_size_ < 8) {
+    while (size > 0 && tail_size_ < kBlock) {
       tail_[tail_size_++] = *p++;
       --size;
     }
-    if (tail_size_ < 8) return;
-    state_ = mix_word(state_, load64(tail_));
+    if (tail_size_ < kBlock) return;
+    for (int k = 0; k < 4; ++k) lanes_[k] = mix_word(lanes_[k], load64(tail_ + 8 * k));
     tail_size_ = 0;
   }
-  for (; size >= 8; p += 8, size -= 8) state_ = mix_word(state_, load64(p));
+  std::uint64_t l0 = lanes_[0], l1 = lanes_[1], l2 = lanes_[2], l3 = lanes_[3];
+  for (; size >= kBlock; p += kBlock, size -= kBlock) {
+    l0 = mix_word(l0, load64(p));
+    l1 = mix_word(l1, load64(p + 8));
+    l2 = mix_word(l2, load64(p + 16));
+    l3 = mix_word(l3, load64(p + 24));
+  }
+  lanes_[0] = l0;
+  lanes_[1] = l1;
+  lanes_[2] = l2;
+  lanes_[3] = l3;
   while (size > 0) {
     tail_[tail_size_++] = *p++;
     --size;
@@ -109,11 +121,13 @@ void ContentHash::update(const void *data, std::size_t size) noexcept {
 }
 
 std::uint64_t ContentHash::value() const noexcept {
-  std::uint64_t h = state_;
-  if (tail_size_ > 0) {
-    unsigned char last[8] = {};
-    std::memcpy(last, tail_, tail_size_);
-    h = mix_word(h, load64(last));
+  std::uint64_t h = lanes_[0];
+  for (int k = 1; k < 4; ++k) h = mix_word(h, lanes_[k]);
+  // The tail's words, the last one padded with zeros.
+  for (unsigned at = 0; at < tail_size_; at += 8) {
+    unsigned char word[8] = {};
+    std::memcpy(word, tail_ + at, tail_size_ - at < 8 ? tail_size_ - at : 8);
+    h = mix_word(h, load64(word));
   }
   h ^= length_;
   h ^= h >> 30;

@@ -84,9 +84,14 @@ class ContentHash {
   std::uint64_t value() const noexcept;
 
  private:
-  std::uint64_t state_ = 0xcbf29ce484222325ull;
+  // Four lanes take the words of each 32-byte block in turn, so that the
+  // lanes' steps do not wait on each other; bytes short of a block wait in
+  // the tail.
+  static constexpr std::size_t kBlock = 32;
+  std::uint64_t lanes_[4] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull, 0x6a09e667f3bcc908ull,
+                             0xbb67ae8584caa73bull};
   std::uint64_t length_ = 0;
-  unsigned char tail_[8] = {};
+  unsigned char tail_[kBlock] = {};
   unsigned tail_size_ = 0;
 };
 

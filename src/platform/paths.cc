@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <array>
 #include <cstring>
 
 namespace dadoz {
@@ -94,18 +95,32 @@ PathParts path_split(const char *path) {
   return parts;
 }
 
+namespace {
+
+// What path_normalise makes of each byte.
+constexpr std::array<unsigned char, 256> make_normalised() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
+  table['/'] = '\\';
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kNormalised = make_normalised();
+
+}  // namespace
+
 void path_normalise(char *text) noexcept {
   if (text == nullptr) return;
-  std::size_t keep = 0;
-  std::size_t i = 0;
-  for (; text[i] != '\0'; ++i) {
-    char c = text[i];
-    if (c == '/') text[i] = c = '\\';
-    if (c != ' ' && c != '\t' && c != '\n') keep = i + 1;
+  // One pass: "/" becomes a backslash, a to z upper case; the text ends
+  // after the last character that is not a space, a tab or a line feed.
+  char *kept = text;
+  for (char *p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    *p = static_cast<char>(kNormalised[c]);
+    if (c > ' ' || (c != ' ' && c != '\t' && c != '\n')) kept = p + 1;
   }
-  text[keep] = '\0';
-  for (i = 0; i < keep; ++i)
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+  *kept = '\0';
 }
 
 void path_volume(const char *path, char *out) noexcept {

@@ -69,9 +69,13 @@ void hour_cache_clear() {
   for (HourEntry &entry : hour_cache) entry.used = false;
 }
 
+// Holds in force (DateZoneHold).
+unsigned zone_holds = 0;
+
 void local_time_zone_update() {
-  const char *tz = std::getenv("TZ");
   ZoneState &z = zone_state;
+  if (zone_holds != 0 && z.known) return;
+  const char *tz = std::getenv("TZ");
   if (z.known) {
     if (tz == nullptr ? !z.tz_set : (z.tz_set && z.tz_fits && std::strcmp(tz, z.tz) == 0)) return;
   }
@@ -173,6 +177,14 @@ bool hour_start(int year, int month, int day, int hour, std::int64_t *start) {
 
 void date_zone_refresh() noexcept {
   zone_state.known = false;
+}
+
+DateZoneHold::DateZoneHold() noexcept {
+  ++zone_holds;
+}
+
+DateZoneHold::~DateZoneHold() {
+  --zone_holds;
 }
 
 bool date_parse(const char *text, std::int64_t *seconds) noexcept {

@@ -48,6 +48,16 @@ bool date_parse(const char *text, std::int64_t *seconds) noexcept;
 // seen from the next one.
 void date_zone_refresh() noexcept;
 
+// While a hold lives, the time zone taken up by the first conversion is kept
+// without looking at TZ again: a load converts all its dates in one go.
+class DateZoneHold {
+ public:
+  DateZoneHold() noexcept;
+  ~DateZoneHold();
+  DateZoneHold(const DateZoneHold &) = delete;
+  DateZoneHold &operator=(const DateZoneHold &) = delete;
+};
+
 // A new date cell holding `seconds`; null when memory runs out.
 Date *date_new(Context *context, std::int64_t seconds) noexcept;
 

@@ -216,14 +216,23 @@ Product *product_read(Context *context, TokenStream *stream, Namespace *names,
       !take_flag(&open) || !tokens.take_string(&taken.description_text)) {
     return nullptr;
   }
+  // A description without "%" expands to itself: its token's string is
+  // kept as it is.
+  const bool description_plain = token_kind_of(token) == TokenKind::String;
   String *volume = nullptr;
   if (!tokens.take_string(&volume)) return nullptr;
   taken.volume = system_product_new(context, volume);
   if (taken.volume == nullptr) return nullptr;
 
-  String *description =
-      product_description_from_text(context, names, string_text(context, taken.description_text));
-  if (description == nullptr) return nullptr;
+  String *description = nullptr;
+  if (description_plain) {
+    description = taken.description_text;
+    taken.description_text = nullptr;
+  } else {
+    description =
+        product_description_from_text(context, names, string_text(context, taken.description_text));
+    if (description == nullptr) return nullptr;
+  }
 
   Product *product = product_create(context, taken.name, taken.number, taken.parent, taken.filename,
                                     taken.version, taken.label, taken.location, taken.size, visible,

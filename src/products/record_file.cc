@@ -149,10 +149,15 @@ void record_file_load_done(RecordFile *file, bool keep) noexcept {
 void record_file_close(Context *context, RecordFile *file,
                        RecordItemRelease release_item) noexcept {
   record_file_load_done(file, true);
-  while (RecordNode *node = file->items.first()) {
-    void *item = file->items.remove(node);
-    if (release_item != nullptr) release_item(context, item);
+  // The items are released in file order; then the nodes and the index go
+  // all at once, not one unlinking at a time.
+  if (release_item != nullptr) {
+    for (RecordNode *node = file->items.first(); node != nullptr; node = node->next) {
+      release_item(context, node->item);
+    }
   }
+  file->items.~RecordList();
+  new (&file->items) RecordList();
   release_names(context, file);
   release_paths(file);
   // Every cell of the load has been released above.

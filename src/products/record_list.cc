@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/alloc.h"
+#include "runtime/cell.h"
 #include "runtime/chain.h"
 #include "runtime/text.h"
 
@@ -11,9 +12,51 @@ namespace dadoz {
 namespace {
 
 constexpr std::size_t kInitialSlots = 16;
+constexpr std::size_t kInitialNumbers = 16;
+// Numbers 1 to kRecordListMax, entry 0 unused.
+constexpr std::size_t kMostNumbers = std::size_t{kRecordListMax} + 1;
+
+constexpr std::uint32_t kNumberMask = 0xFFFFu;
+constexpr std::uint32_t kTagMask = 0xFFFF0000u;
 
 const char *or_empty(const char *name) noexcept {
   return name == nullptr ? "" : name;
+}
+
+void free_node(RecordNode *node) noexcept {
+  cell_release(nullptr, node);
+}
+
+// The farthest the next node may lie after a node for the memory between
+// them to be taken as the next item's cells.
+constexpr std::ptrdiff_t kRecordSpanMax = 2048;
+constexpr std::ptrdiff_t kLineSize = 64;
+
+inline void prefetch(const void *address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Callers often go through a file in file order (a listing, then a field of
+// each item), so a lookup starts fetching what the next lookups will read.
+// Nodes made by a load lie right after their item's cells, so the memory
+// from this node up to the next one is the next item with its values; the
+// item after it, of much the same size, is fetched as well, so that its
+// memory has arrived by the time it is asked for.
+void prefetch_following(const RecordNode *node) noexcept {
+  const RecordNode *next = node->next;
+  if (next == nullptr) return;
+  const char *from = reinterpret_cast<const char *>(node);
+  const char *to = reinterpret_cast<const char *>(next);
+  if (to > from && to - from <= kRecordSpanMax) {
+    const char *end = to + (to - from);
+    for (const char *line = from + kLineSize; line <= end; line += kLineSize) prefetch(line);
+  } else {
+    prefetch(to);
+  }
 }
 
 }  // namespace
@@ -22,48 +65,89 @@ RecordList::~RecordList() {
   RecordNode *node = first_;
   while (node != nullptr) {
     RecordNode *next = node->next;
-    mem_free(node);
+    free_node(node);
     node = next;
   }
   mem_free(slots_);
+  mem_free(nodes_);
 }
 
 RecordList::Slot *RecordList::find_slot(const char *name, std::uint32_t hash) const noexcept {
   if (capacity_ == 0) return nullptr;
   const std::size_t mask = capacity_ - 1;
+  const std::uint32_t tag = hash & kTagMask;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     Slot *slot = &slots_[at];
-    if (slot->first == nullptr) return slot;
-    if (slot->hash == hash && text_equal_nocase(slot->first->name, name)) return slot;
+    const Slot held = *slot;
+    if (held == 0) return slot;
+    if ((held & kTagMask) == tag && text_equal_nocase(nodes_[held & kNumberMask]->name, name)) {
+      return slot;
+    }
   }
 }
 
-RecordNode *RecordList::find_first(const char *name) const noexcept {
+RecordNode *RecordList::find(const char *name, bool last) const noexcept {
   name = or_empty(name);
-  const Slot *slot = find_slot(name, text_fold_hash(name));
-  return slot == nullptr ? nullptr : slot->first;
+  const std::uint32_t hash = text_fold_hash(name);
+  // The node after the one found last is tried first: when it has the name
+  // and is the node asked for (the first node of its name is the one whose
+  // same_prev does not lead back to it), the table is not read.
+  RecordNode *node = following_;
+  if (node != nullptr && node->hash == hash && text_equal_nocase(node->name, name) &&
+      (last ? node->same_next == nullptr : node->same_prev->same_next != node)) {
+  } else {
+    const Slot *slot = find_slot(name, hash);
+    if (slot == nullptr || *slot == 0) return nullptr;
+    node = nodes_[*slot & kNumberMask];
+    if (last) node = node->same_prev;
+  }
+  following_ = node->next;
+  prefetch_following(node);
+  return node;
+}
+
+RecordNode *RecordList::find_first(const char *name) const noexcept {
+  return find(name, false);
 }
 
 RecordNode *RecordList::find_last(const char *name) const noexcept {
-  name = or_empty(name);
-  const Slot *slot = find_slot(name, text_fold_hash(name));
-  return slot == nullptr || slot->first == nullptr ? nullptr : slot->first->same_prev;
+  return find(name, true);
 }
 
-bool RecordList::grow() noexcept {
+bool RecordList::grow_slots() noexcept {
   const std::size_t capacity = capacity_ == 0 ? kInitialSlots : capacity_ * 2;
   auto *fresh = static_cast<Slot *>(mem_calloc(capacity * sizeof(Slot)));
   if (fresh == nullptr) return false;
   const std::size_t mask = capacity - 1;
   for (std::size_t i = 0; i < capacity_; ++i) {
-    if (slots_[i].first == nullptr) continue;
-    std::size_t at = slots_[i].hash & mask;
-    while (fresh[at].first != nullptr) at = (at + 1) & mask;
-    fresh[at] = slots_[i];
+    const Slot held = slots_[i];
+    if (held == 0) continue;
+    std::size_t at = hashes_[held & kNumberMask] & mask;
+    while (fresh[at] != 0) at = (at + 1) & mask;
+    fresh[at] = held;
   }
   mem_free(slots_);
   slots_ = fresh;
   capacity_ = capacity;
+  return true;
+}
+
+bool RecordList::grow_numbers() noexcept {
+  std::size_t numbers = numbers_ == 0 ? kInitialNumbers : numbers_ * 2;
+  if (numbers > kMostNumbers) numbers = kMostNumbers;
+  // One block: the node addresses, then the hashes.
+  void *block = mem_alloc(numbers * (sizeof(RecordNode *) + sizeof(std::uint32_t)));
+  if (block == nullptr) return false;
+  auto *nodes = static_cast<RecordNode **>(block);
+  auto *hashes = reinterpret_cast<std::uint32_t *>(nodes + numbers);
+  if (numbers_ != 0) {
+    std::memcpy(nodes, nodes_, numbers_ * sizeof(RecordNode *));
+    std::memcpy(hashes, hashes_, numbers_ * sizeof(std::uint32_t));
+  }
+  mem_free(nodes_);
+  nodes_ = nodes;
+  hashes_ = hashes;
+  numbers_ = numbers;
   return true;
 }
 
@@ -73,8 +157,8 @@ bool RecordList::grow() noexcept {
 void RecordList::free_slot(Slot *slot) noexcept {
   const std::size_t mask = capacity_ - 1;
   std::size_t hole = static_cast<std::size_t>(slot - slots_);
-  for (std::size_t at = (hole + 1) & mask; slots_[at].first != nullptr; at = (at + 1) & mask) {
-    const std::size_t home = slots_[at].hash & mask;
+  for (std::size_t at = (hole + 1) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    const std::size_t home = hashes_[slots_[at] & kNumberMask] & mask;
     // The entry may move into the hole when the hole lies on its probe path
     // (from its home slot up to where it sits).
     if (((at - home) & mask) >= ((at - hole) & mask)) {
@@ -82,7 +166,7 @@ void RecordList::free_slot(Slot *slot) noexcept {
       hole = at;
     }
   }
-  slots_[hole] = Slot{0, nullptr};
+  slots_[hole] = 0;
   --used_;
 }
 
@@ -92,28 +176,40 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   // The table is kept at most half full. When it cannot grow, a table that
   // exists keeps serving (only longer probes) while a free slot is left
   // besides the new name's; an empty one cannot.
-  if ((used_ + 1) * 2 > capacity_ && !grow() && used_ + 2 > capacity_) return nullptr;
+  if ((used_ + 1) * 2 > capacity_ && !grow_slots() && used_ + 2 > capacity_) return nullptr;
+  if (free_number_ == 0 && numbers_used_ + 1 >= numbers_ && !grow_numbers()) return nullptr;
 
   // The name's copy follows the node in the same block, so a lookup that
   // compares it reads the node's own memory.
   const std::size_t length = std::strlen(name);
-  auto *node = static_cast<RecordNode *>(mem_alloc(sizeof(RecordNode) + length + 1));
-  if (node == nullptr) return nullptr;
+  unsigned char *block = cell_block_alloc(kCellPrefixSize + sizeof(RecordNode) + length + 1, false);
+  if (block == nullptr) return nullptr;
+  auto *node = reinterpret_cast<RecordNode *>(block + kCellPrefixSize);
   *node = RecordNode{};
   char *copy = reinterpret_cast<char *>(node + 1);
   std::memcpy(copy, name, length + 1);
 
+  std::uint32_t number = free_number_;
+  if (number != 0) {
+    free_number_ = hashes_[number];
+  } else {
+    number = static_cast<std::uint32_t>(++numbers_used_);
+  }
   const std::uint32_t hash = text_fold_hash(name);
+  nodes_[number] = node;
+  hashes_[number] = hash;
   node->name = copy;
   node->item = item;
   node->hash = hash;
+  node->index = static_cast<std::uint16_t>(number);
+
   Slot *slot = find_slot(name, hash);
-  if (slot->first == nullptr) {
-    *slot = Slot{hash, node};
+  if (*slot == 0) {
+    *slot = (hash & kTagMask) | number;
     node->same_prev = node;
     ++used_;
   } else {
-    RecordNode *first = slot->first;
+    RecordNode *first = nodes_[*slot & kNumberMask];
     RecordNode *last = first->same_prev;
     last->same_next = node;
     node->same_prev = last;
@@ -128,13 +224,13 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
 void *RecordList::remove(RecordNode *node) noexcept {
   if (node == nullptr) return nullptr;
   Slot *slot = find_slot(node->name, node->hash);
-  RecordNode *first = slot->first;
+  RecordNode *first = nodes_[*slot & kNumberMask];
   if (node == first) {
     if (node->same_next == nullptr) {
       free_slot(slot);
     } else {
       node->same_next->same_prev = node->same_prev;  // the last node
-      slot->first = node->same_next;
+      *slot = (*slot & kTagMask) | node->same_next->index;
     }
   } else {
     node->same_prev->same_next = node->same_next;
@@ -146,9 +242,15 @@ void *RecordList::remove(RecordNode *node) noexcept {
 
   chain_unlink(first_, last_, node);
   --count_;
+  if (following_ == node) following_ = nullptr;
+
+  const std::uint32_t number = node->index;
+  nodes_[number] = nullptr;
+  hashes_[number] = free_number_;
+  free_number_ = number;
 
   void *item = node->item;
-  mem_free(node);
+  free_node(node);
   return item;
 }
 

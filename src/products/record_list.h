@@ -2,15 +2,27 @@
 // with an index by name.
 //
 // Each item sits in a node that also holds a copy of its name (in the
-// node's own block) and the name's hash. The nodes form a doubly linked list
-// in file order; the nodes of one name (compared without regard to ASCII
-// letter case) form a second list, whose first node is found through an
-// open table of (hash, first node) pairs: a lookup reads one slot of the
-// table (probing on while the hashes differ) and then the node itself. The
-// first node's same_prev points at the last node of its name, so the last
-// node is one step away. Finding the first or the last node of a name,
-// appending and removing a node cost the same however many items the file
-// holds.
+// node's own block). The nodes form a doubly linked list in file order; the
+// nodes of one name (compared without regard to ASCII letter case) form a
+// second list, whose first node is found through an open table. The first
+// node's same_prev points at the last node of its name, so the last node is
+// one step away. Finding the first or the last node of a name, appending and
+// removing a node cost the same however many items the file holds.
+//
+// The index is kept small, so that a lookup's one read at a random place
+// usually finds it in a cache: every node has a 16-bit number, and a slot
+// of the table is 32 bits, the upper half of the name's hash beside the
+// number of the name's first node (0: the slot is free). Two arrays indexed
+// by number hold each node's address and its name's full hash (which moves
+// the slots when the table grows or a name leaves it, without reading the
+// nodes). Numbers are given out in the order of the appends and reused
+// after removals.
+//
+// A node's block is a cell block (see runtime/cell.h): while a load reads a
+// file under a CellArenaScope, the node comes from the load's arena right
+// after its item's cells, so that the node, the item and the item's values
+// lie side by side and a walk in file order reads memory in order. Such a
+// list must be emptied before its arena is released.
 //
 // The list never holds more than kRecordListMax nodes, so its count always
 // fits the files' 16-bit count.
@@ -28,9 +40,10 @@ struct RecordNode {
   // of the first node of the name is the last node of the name.
   RecordNode *same_prev;
   RecordNode *same_next;
-  char *name;          // copy of the item's name, held in the node's block after it
-  void *item;          // owned by whoever owns the list (the file handle)
-  std::uint32_t hash;  // of the case-folded name
+  char *name;           // copy of the item's name, held in the node's block after it
+  void *item;           // owned by whoever owns the list (the file handle)
+  std::uint32_t hash;   // of the case-folded name
+  std::uint16_t index;  // the node's number in the list's index (1 or more)
 };
 
 inline constexpr std::uint16_t kRecordListMax = 65535;
@@ -62,17 +75,16 @@ class RecordList {
   void *remove(RecordNode *node) noexcept;
 
  private:
-  // One name's entry: the hash of its folded name and its first node (null:
-  // the slot is free).
-  struct Slot {
-    std::uint32_t hash;
-    RecordNode *first;
-  };
+  // A slot: the upper 16 bits of the hash, then the number of the name's
+  // first node in the lower 16 bits; 0 is a free slot.
+  using Slot = std::uint32_t;
 
   // The slot of the name, or the free slot where it would go; null only
   // while there is no table.
   Slot *find_slot(const char *name, std::uint32_t hash) const noexcept;
-  bool grow() noexcept;
+  RecordNode *find(const char *name, bool last) const noexcept;
+  bool grow_slots() noexcept;
+  bool grow_numbers() noexcept;
   void free_slot(Slot *slot) noexcept;
 
   RecordNode *first_ = nullptr;
@@ -81,6 +93,17 @@ class RecordList {
   Slot *slots_ = nullptr;
   std::size_t capacity_ = 0;  // a power of two, or 0 before the first append
   std::size_t used_ = 0;      // slots holding a name
+  // By number (entry 0 unused): the node, and the hash of its name. A free
+  // number's node is null and its hash holds the next free number (0 ends
+  // the chain). Both arrays lie in one block.
+  RecordNode **nodes_ = nullptr;
+  std::uint32_t *hashes_ = nullptr;
+  std::size_t numbers_ = 0;        // entries of the two arrays
+  std::size_t numbers_used_ = 0;   // numbers given out so far (the highest one)
+  std::uint32_t free_number_ = 0;  // first free number below numbers_used_, or 0
+  // The node after the one the last lookup found (walks in file order ask
+  // for it next), or null.
+  mutable RecordNode *following_ = nullptr;
 };
 
 }  // namespace dadoz

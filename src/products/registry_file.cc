@@ -18,6 +18,7 @@
 #include "runtime/alloc.h"
 #include "runtime/namespace.h"
 #include "runtime/number.h"
+#include "runtime/symbol_table.h"
 #include "runtime/text.h"
 #include "syntax/token.h"
 #include "syntax/token_stream.h"
@@ -63,10 +64,9 @@ void replace_references(Context *context, RegistryEntry *entry, ListCell *refere
   entry->references = references;
 }
 
-// Puts the entry named `name` (the last of that name) at the front of
-// *list; a name of no entry is dropped. False when memory runs out.
-bool push_reference(Context *context, RecordFile *file, const char *name, ListCell **list) {
-  RegistryEntry *target = entry_of(file->items.find_last(name));
+// Puts `target` (null: none) at the front of *list. False when memory runs
+// out.
+bool push_reference(Context *context, RegistryEntry *target, ListCell **list) {
   if (target == nullptr) return true;
   ListCell *longer = list_cons(context, target, *list);
   if (longer == nullptr) return false;
@@ -75,25 +75,71 @@ bool push_reference(Context *context, RecordFile *file, const char *name, ListCe
   return true;
 }
 
+// Puts the entry named `name` (the last of that name) at the front of
+// *list; a name of no entry is dropped. False when memory runs out.
+bool push_reference(Context *context, RecordFile *file, const char *name, ListCell **list) {
+  return push_reference(context, entry_of(file->items.find_last(name)), list);
+}
+
+// The entry a reference read from the file names: the last entry of that
+// name, or null. An entry's name and a reference of the same name (in any
+// letter case) are the same atom of the file's name space, so `last_of`
+// finds it by the atom itself; anything else is looked up by its text.
+RegistryEntry *reference_target(Context *context, RecordFile *file, SymbolTable *last_of,
+                                Value reference) {
+  if (type_of(reference) == ValueType::Atom) {
+    return static_cast<RegistryEntry *>(symtab_find(context, last_of, reference,
+                                                    symtab_hash_identity, symtab_equal_identity,
+                                                    SymtabField::Value));
+  }
+  return entry_of(file->items.find_last(registry_reference_name(context, reference)));
+}
+
 // The reference lists of the entries just read hold atoms, last written
 // first; each becomes the list of the entries they name, in written order.
-// Each name costs one look-up in the index. False when memory runs out.
+// False when memory runs out.
 bool resolve_references(Context *context, RecordFile *file) {
+  // The last entry of each name, by the name's atom.
+  SymbolTable *last_of = symtab_create(context, static_cast<std::uint16_t>(file->items.count()));
+  if (last_of == nullptr) return false;
   for (RecordNode *node = file->items.first(); node != nullptr; node = node->next) {
     RegistryEntry *entry = entry_of(node);
-    ListCell *resolved = list_new(context);
-    if (resolved == nullptr) return false;
-    for (ListCell *cell = entry->references; !list_is_end(context, cell); cell = cell->tail) {
-      if (!push_reference(context, file, registry_reference_name(context, cell->head), &resolved)) {
-        drop_referrers(context, resolved);
-        list_release(context, resolved, true, nullptr);
-        return false;
-      }
+    if (!symtab_put(context, last_of, entry->name, entry, symtab_hash_identity,
+                    symtab_equal_identity, nullptr)) {
+      symtab_release(context, last_of, nullptr);
+      return false;
     }
-    list_release(context, entry->references, true, nullptr);
+  }
+  // Each list is turned around in place: every cell that names an entry
+  // now holds the entry and goes to the front of the new list; the others
+  // are let go.
+  bool ok = true;
+  for (RecordNode *node = file->items.first(); node != nullptr; node = node->next) {
+    RegistryEntry *entry = entry_of(node);
+    ListCell *cell = entry->references;
+    while (!list_is_end(context, cell)) cell = cell->tail;
+    ListCell *resolved = cell != nullptr ? cell : list_new(context);
+    if (resolved == nullptr) {
+      ok = false;
+      break;
+    }
+    for (cell = entry->references; !list_is_end(context, cell);) {
+      ListCell *next = cell->tail;
+      RegistryEntry *target = reference_target(context, file, last_of, cell->head);
+      if (target != nullptr) {
+        cell->head = target;
+        cell->tail = resolved;
+        resolved = cell;
+        ++target->referrers;
+      } else {
+        cell_release(context, cell);
+      }
+      cell = next;
+    }
     entry->references = resolved;
   }
-  return true;
+  symtab_release(context, last_of, nullptr);
+  return ok;
 }
 
 // Removes every reference to `entry` from the file's reference lists.
@@ -224,11 +270,12 @@ ekdx_registry *load(const char *directory, const char *name, const char *client,
     {
       // The entries' values come from the file's own chunks.
       CellArenaScope cells(&handle->file.cells);
+      const DateZoneHold zone;
       read_entries(context, handle);
+      // The resolved reference lists too.
+      if (!resolve_references(context, &handle->file)) message = DADOZ_MSG_NOMEM;
     }
-    if (!resolve_references(context, &handle->file) || mem_failures() != refused) {
-      message = DADOZ_MSG_NOMEM;
-    }
+    if (mem_failures() != refused) message = DADOZ_MSG_NOMEM;
     // A failed load removes the file again when it was the one to create it.
     record_file_load_done(&handle->file, message == 0);
   }

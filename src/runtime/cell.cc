@@ -15,17 +15,9 @@ const char *const kTypeNames[kValueTypeCount] = {
     "VOID",     "FAILURE", "BOOLEAN", "ATOM",  "NUMBER",  "VOLUMEMAP", "STRING",
     "OPTIONAL", "ANY",     "SIGNAL",  "GROUP", "PRODUCT", "REGISTRY",  "LIST"};
 
-// The first word of a cell's prefix tells where its block came from.
-constexpr std::uint32_t kHeapMark = 0;
-constexpr std::uint32_t kArenaMark = 0x41524E41u;
-
 // Arena chunks of 64 KiB; larger cells (long strings) come from the heap.
 constexpr std::size_t kArenaChunkSize = 64 * 1024;
 constexpr std::size_t kChunkLinkSize = 8;
-constexpr std::size_t kArenaCellMax = 2048;
-
-// The arena of the file being read; the library has no threads.
-CellArena *current_arena = nullptr;
 
 }  // namespace
 
@@ -51,34 +43,34 @@ void *cell_alloc_lasting(Context *context, std::uint16_t payload_size, const cha
   return block + kCellPrefix;
 }
 
-unsigned char *cell_block_alloc(std::size_t block_size, bool zeroed) noexcept {
-  const std::size_t size = (block_size + 7) & ~std::size_t{7};
+namespace cell_detail {
+
+CellArena *current_arena = nullptr;
+
+unsigned char *block_alloc_slow(std::size_t size, bool zeroed) noexcept {
   CellArena *arena = current_arena;
   if (arena == nullptr || size > kArenaCellMax) {
     auto *block = static_cast<unsigned char *>(zeroed ? mem_calloc(size) : mem_alloc(size));
     if (block != nullptr) *reinterpret_cast<std::uint32_t *>(block) = kHeapMark;
     return block;
   }
-  if (static_cast<std::size_t>(arena->end - arena->next) < size) {
-    auto *chunk = static_cast<unsigned char *>(mem_alloc(kArenaChunkSize));
-    if (chunk == nullptr) return nullptr;
-    *reinterpret_cast<unsigned char **>(chunk) = arena->chunks;
-    arena->chunks = chunk;
-    arena->next = chunk + kChunkLinkSize;
-    arena->end = chunk + kArenaChunkSize;
-  }
-  unsigned char *block = arena->next;
-  arena->next += size;
-  if (zeroed) std::memset(block, 0, size);
-  *reinterpret_cast<std::uint32_t *>(block) = kArenaMark;
-  return block;
+  // A new chunk; what the old one has left stays unused.
+  auto *chunk = static_cast<unsigned char *>(mem_alloc(kArenaChunkSize));
+  if (chunk == nullptr) return nullptr;
+  *reinterpret_cast<unsigned char **>(chunk) = arena->chunks;
+  arena->chunks = chunk;
+  arena->next = chunk + kChunkLinkSize;
+  arena->end = chunk + kArenaChunkSize;
+  return cell_block_alloc(size, zeroed);
 }
+
+}  // namespace cell_detail
 
 void cell_release(Context *context, Value value) noexcept {
   (void)context;
   if (is_special(value)) return;
   unsigned char *block = static_cast<unsigned char *>(value) - kCellPrefix;
-  if (*reinterpret_cast<const std::uint32_t *>(block) == kArenaMark) return;
+  if (*reinterpret_cast<const std::uint32_t *>(block) == cell_detail::kArenaMark) return;
   mem_free(block);
 }
 
@@ -93,30 +85,12 @@ void cell_arena_release(CellArena *arena) noexcept {
   *arena = CellArena{};
 }
 
-CellArenaScope::CellArenaScope(CellArena *arena) noexcept : previous_(current_arena) {
-  current_arena = arena;
+CellArenaScope::CellArenaScope(CellArena *arena) noexcept : previous_(cell_detail::current_arena) {
+  cell_detail::current_arena = arena;
 }
 
 CellArenaScope::~CellArenaScope() {
-  current_arena = previous_;
-}
-
-ValueType type_of(Value value) noexcept {
-  if (is_special(value)) return ValueType::Void;
-  return static_cast<ValueType>(cell_header(value) & kHeaderTypeMask);
-}
-
-TokenKind token_kind_of(Value value) noexcept {
-  if (is_special(value)) return TokenKind::None;
-  return static_cast<TokenKind>((cell_header(value) & kHeaderKindMask) >> kHeaderKindShift);
-}
-
-bool is_boxed(Value value) noexcept {
-  return !is_special(value) && (cell_header(value) & kHeaderBoxed) != 0;
-}
-
-Value unbox(Value value) noexcept {
-  return is_boxed(value) ? *static_cast<Value *>(value) : value;
+  cell_detail::current_arena = previous_;
 }
 
 }  // namespace dadoz

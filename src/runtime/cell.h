@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace dadoz {
 
@@ -110,7 +111,7 @@ void *cell_alloc_lasting(Context *context, std::uint16_t payload_size, const cha
 // zeroed when `zeroed`, the prefix's first word marked as heap or arena
 // memory; null when memory runs out. For cell makers that lay out their own
 // blocks (strings); cell_alloc uses it.
-unsigned char *cell_block_alloc(std::size_t block_size, bool zeroed) noexcept;
+inline unsigned char *cell_block_alloc(std::size_t block_size, bool zeroed) noexcept;
 
 // Chunks of memory a loaded file's cells are taken from while the file is
 // read (see CellArenaScope), so that making them costs no allocation call
@@ -127,6 +128,47 @@ struct CellArena {
   unsigned char *next = nullptr;    // free room of the newest chunk
   unsigned char *end = nullptr;
 };
+
+namespace cell_detail {
+
+// The arena of the file being read (CellArenaScope); the library has no
+// threads.
+extern CellArena *current_arena;
+
+// The first word of a cell's prefix tells where its block came from.
+inline constexpr std::uint32_t kHeapMark = 0;
+inline constexpr std::uint32_t kArenaMark = 0x41524E41u;
+
+// Larger cells (long strings) come from the heap.
+inline constexpr std::size_t kArenaCellMax = 2048;
+
+// cell_block_alloc past the room of the current chunk, or from the heap.
+unsigned char *block_alloc_slow(std::size_t size, bool zeroed) noexcept;
+
+}  // namespace cell_detail
+
+inline unsigned char *cell_block_alloc(std::size_t block_size, bool zeroed) noexcept {
+  const std::size_t size = (block_size + 7) & ~std::size_t{7};
+  CellArena *arena = cell_detail::current_arena;
+  if (arena == nullptr || size > cell_detail::kArenaCellMax ||
+      static_cast<std::size_t>(arena->end - arena->next) < size) {
+    return cell_detail::block_alloc_slow(size, zeroed);
+  }
+  unsigned char *block = arena->next;
+  arena->next += size;
+  if (zeroed) {
+    // A small cell is cleared with a fixed-size clear, which may run into
+    // room the arena has not handed out yet (and never hands out twice).
+    constexpr std::size_t kFixedClear = 64;
+    if (size <= kFixedClear && static_cast<std::size_t>(arena->end - block) >= kFixedClear) {
+      std::memset(block, 0, kFixedClear);
+    } else {
+      std::memset(block, 0, size);
+    }
+  }
+  *reinterpret_cast<std::uint32_t *>(block) = cell_detail::kArenaMark;
+  return block;
+}
 
 // Frees every chunk; the arena is empty again. Null does nothing.
 void cell_arena_release(CellArena *arena) noexcept;
@@ -151,15 +193,25 @@ inline std::uint32_t &cell_header(Value cell) noexcept {
 }
 
 // The value type in the header; Void for 0 and 1.
-ValueType type_of(Value value) noexcept;
+inline ValueType type_of(Value value) noexcept {
+  if (is_special(value)) return ValueType::Void;
+  return static_cast<ValueType>(cell_header(value) & kHeaderTypeMask);
+}
 
 // The token kind in the header; None for 0 and 1.
-TokenKind token_kind_of(Value value) noexcept;
+inline TokenKind token_kind_of(Value value) noexcept {
+  if (is_special(value)) return TokenKind::None;
+  return static_cast<TokenKind>((cell_header(value) & kHeaderKindMask) >> kHeaderKindShift);
+}
 
 // True for a box cell.
-bool is_boxed(Value value) noexcept;
+inline bool is_boxed(Value value) noexcept {
+  return !is_special(value) && (cell_header(value) & kHeaderBoxed) != 0;
+}
 
 // The value held by a box, or the value itself for anything else.
-Value unbox(Value value) noexcept;
+inline Value unbox(Value value) noexcept {
+  return is_boxed(value) ? *static_cast<Value *>(value) : value;
+}
 
 }  // namespace dadoz

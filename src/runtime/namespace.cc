@@ -1,6 +1,7 @@
 #include "runtime/namespace.h"
 
 #include "runtime/context.h"
+#include "runtime/text.h"
 
 namespace dadoz {
 
@@ -41,9 +42,14 @@ Namespace *namespace_create(Context *context, Namespace *parent,
 
 String *namespace_find_atom(Context *context, Namespace *ns, const char *text) noexcept {
   if (context == nullptr || text == nullptr) return nullptr;
+  return namespace_find_atom(context, ns, text, text_fold_hash(text));
+}
+
+String *namespace_find_atom(Context *context, Namespace *ns, const char *text,
+                            std::uint32_t hash) noexcept {
+  if (context == nullptr || text == nullptr) return nullptr;
   // Only the text of the key is read.
   String key{const_cast<char *>(text), nullptr};
-  const std::uint32_t hash = string_hash_value(&key);
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
     Value atom =
         symtab_find_hashed(context, p->atoms, &key, hash, string_equal_value, SymtabField::Value);
@@ -63,13 +69,19 @@ String *namespace_intern(Context *context, Namespace *ns, String *string) noexce
       return static_cast<String *>(atom);
     }
   }
-  return namespace_intern_unseen(context, ns, string);
+  return namespace_intern_unseen(context, ns, string, hash);
 }
 
 String *namespace_intern_unseen(Context *context, Namespace *ns, String *string) noexcept {
   if (context == nullptr || ns == nullptr || string == nullptr || ns->closed) return nullptr;
-  Value atom = symtab_intern(context, ns->atoms, string, string_hash_value, string_equal_value,
-                             string_release_value);
+  return namespace_intern_unseen(context, ns, string, string_hash_value(string));
+}
+
+String *namespace_intern_unseen(Context *context, Namespace *ns, String *string,
+                                std::uint32_t hash) noexcept {
+  if (context == nullptr || ns == nullptr || string == nullptr || ns->closed) return nullptr;
+  Value atom = symtab_intern_hashed(context, ns->atoms, string, hash, string_equal_value,
+                                    string_release_value);
   if (atom == nullptr) return nullptr;  // no memory: the string has been released
   give_type(context, ValueType::Atom, atom, false);
   return static_cast<String *>(atom);

@@ -1,29 +1,47 @@
 #include "runtime/symbol_table.h"
 
+#include <cstring>
+
 #include "runtime/alloc.h"
 
 namespace dadoz {
 
 namespace {
 
-struct SymNode {
+// The entries lie in one array in the order they were first stored, which
+// is the order of iteration; a removed entry stays in its place, marked
+// dead, until the array is next rebuilt. The index is an open table of
+// (hash, entry number) pairs probed linearly: a lookup compares hashes in the
+// index and reads an entry only when they agree.
+struct Entry {
   Value key;
   Value value;
   std::uint32_t hash;
-  SymNode *chain;  // next node of the same bucket
-  SymNode *older;  // order of first storing, for iteration
-  SymNode *newer;
+  bool live;
 };
+
+// A place of the index. `entry` is the entry's number plus one; 0 marks a
+// free place and kRemoved one whose entry was removed (probing goes on past
+// it).
+struct Slot {
+  std::uint32_t hash;
+  std::uint32_t entry;
+};
+
+constexpr std::uint32_t kRemoved = UINT32_MAX;
+constexpr std::size_t kFirstEntries = 8;
 
 }  // namespace
 
 struct SymbolTable {
-  SymNode **buckets;
-  std::size_t bucket_count;  // a power of two
-  std::size_t count;
-  SymNode *oldest;
-  SymNode *newest;
-  SymNode *delivered;  // the node the iteration gave last; null at the start
+  Slot *slots;
+  std::size_t slot_count;  // a power of two
+  std::size_t slots_used;  // holding an entry or marked removed
+  Entry *entries;
+  std::size_t entry_room;
+  std::size_t entries_used;  // live and dead
+  std::size_t count;         // live entries
+  std::size_t delivered;     // the entry the iteration gave last, plus one; 0 at the start
 };
 
 namespace {
@@ -34,53 +52,101 @@ std::size_t round_up_pow2(std::size_t n) noexcept {
   return p;
 }
 
-SymNode *find_node(Context *context, SymbolTable *table, Value key, std::uint32_t h,
-                   SymtabEqualFn equal) noexcept {
-  for (SymNode *n = table->buckets[h & (table->bucket_count - 1)]; n != nullptr; n = n->chain) {
-    if (n->hash == h && (n->key == key || (equal != nullptr && equal(context, n->key, key)))) {
-      return n;
+// The place holding the entry of an equal key, or null.
+Slot *find_slot(Context *context, const SymbolTable *table, Value key, std::uint32_t h,
+                SymtabEqualFn equal) noexcept {
+  const std::size_t mask = table->slot_count - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    Slot *slot = &table->slots[i];
+    if (slot->entry == 0) return nullptr;
+    if (slot->hash != h || slot->entry == kRemoved) continue;
+    const Entry &e = table->entries[slot->entry - 1];
+    if (e.key == key || (equal != nullptr && equal(context, e.key, key))) return slot;
+  }
+}
+
+Entry *find_entry(Context *context, const SymbolTable *table, Value key, std::uint32_t h,
+                  SymtabEqualFn equal) noexcept {
+  Slot *slot = find_slot(context, table, key, h, equal);
+  return slot == nullptr ? nullptr : &table->entries[slot->entry - 1];
+}
+
+// Enters entry number `index` (from 0) into a fresh index of `slots`.
+void place(Slot *slots, std::size_t slot_count, std::uint32_t h, std::size_t index) noexcept {
+  const std::size_t mask = slot_count - 1;
+  std::size_t i = h & mask;
+  while (slots[i].entry != 0) i = (i + 1) & mask;
+  slots[i] = Slot{h, static_cast<std::uint32_t>(index + 1)};
+}
+
+// Drops the dead entries (keeping the order of the others and the place of
+// the iteration) and rebuilds the index in `slots` (zeroed, `slot_count`
+// places).
+void rebuild(SymbolTable *table, Slot *slots, std::size_t slot_count) noexcept {
+  std::size_t kept = 0;
+  std::size_t delivered = 0;
+  for (std::size_t i = 0; i < table->entries_used; ++i) {
+    if (i < table->delivered) delivered = kept + (table->entries[i].live ? 1 : 0);
+    if (!table->entries[i].live) continue;
+    if (kept != i) table->entries[kept] = table->entries[i];
+    place(slots, slot_count, table->entries[kept].hash, kept);
+    ++kept;
+  }
+  table->delivered = delivered;
+  table->entries_used = kept;
+  if (slots != table->slots) mem_free(table->slots);
+  table->slots = slots;
+  table->slot_count = slot_count;
+  table->slots_used = kept;
+}
+
+// Makes room for one more entry; false when memory runs out (the table
+// unchanged). Dead entries and removed marks are cleared away in place when
+// they make up half of what is used, so removing and storing in turn never
+// grows the table.
+bool reserve(SymbolTable *table) noexcept {
+  if (table->entries_used == table->entry_room) {
+    if (table->entries_used - table->count >= table->entry_room / 2 && table->entry_room != 0) {
+      std::memset(table->slots, 0, table->slot_count * sizeof(Slot));
+      rebuild(table, table->slots, table->slot_count);
+    } else {
+      const std::size_t room = table->entry_room == 0 ? kFirstEntries : table->entry_room * 2;
+      auto *entries = static_cast<Entry *>(mem_realloc(table->entries, room * sizeof(Entry)));
+      if (entries == nullptr) return false;
+      table->entries = entries;
+      table->entry_room = room;
     }
   }
-  return nullptr;
+  // The index is kept at most half full.
+  if ((table->slots_used + 1) * 2 <= table->slot_count) return true;
+  if ((table->count + 1) * 2 <= table->slot_count) {
+    // Mostly removed marks: cleared in place.
+    std::memset(table->slots, 0, table->slot_count * sizeof(Slot));
+    rebuild(table, table->slots, table->slot_count);
+    return true;
+  }
+  const std::size_t slot_count = table->slot_count * 2;
+  auto *slots = static_cast<Slot *>(mem_calloc(slot_count * sizeof(Slot)));
+  if (slots == nullptr) {
+    // An index with a free place left besides the new entry's keeps serving,
+    // with longer probes.
+    return table->slots_used + 2 <= table->slot_count;
+  }
+  rebuild(table, slots, slot_count);
+  return true;
 }
 
-// Doubles the bucket array when the table is full; a failed allocation only
-// leaves the chains longer.
-void maybe_grow(SymbolTable *table) noexcept {
-  if (table->count < table->bucket_count) return;
-  const std::size_t grown = table->bucket_count * 2;
-  auto **buckets = static_cast<SymNode **>(mem_calloc(grown * sizeof(SymNode *)));
-  if (buckets == nullptr) return;
-  for (SymNode *n = table->oldest; n != nullptr; n = n->newer) {
-    SymNode *&head = buckets[n->hash & (grown - 1)];
-    n->chain = head;
-    head = n;
-  }
-  mem_free(table->buckets);
-  table->buckets = buckets;
-  table->bucket_count = grown;
-}
-
-// Links a new node; false when memory runs out.
-bool add_node(SymbolTable *table, Value key, Value value, std::uint32_t h) noexcept {
-  auto *n = static_cast<SymNode *>(mem_alloc(sizeof(SymNode)));
-  if (n == nullptr) return false;
-  n->key = key;
-  n->value = value;
-  n->hash = h;
-  SymNode *&head = table->buckets[h & (table->bucket_count - 1)];
-  n->chain = head;
-  head = n;
-  n->older = table->newest;
-  n->newer = nullptr;
-  if (table->newest != nullptr) {
-    table->newest->newer = n;
-  } else {
-    table->oldest = n;
-  }
-  table->newest = n;
+// Stores a new entry; false when memory runs out.
+bool add_entry(SymbolTable *table, Value key, Value value, std::uint32_t h) noexcept {
+  if (!reserve(table)) return false;
+  const std::size_t index = table->entries_used++;
+  table->entries[index] = Entry{key, value, h, true};
+  const std::size_t mask = table->slot_count - 1;
+  std::size_t i = h & mask;
+  while (table->slots[i].entry != 0 && table->slots[i].entry != kRemoved) i = (i + 1) & mask;
+  if (table->slots[i].entry == 0) ++table->slots_used;
+  table->slots[i] = Slot{h, static_cast<std::uint32_t>(index + 1)};
   ++table->count;
-  maybe_grow(table);
   return true;
 }
 
@@ -109,9 +175,9 @@ SymbolTable *symtab_create(Context *context, std::uint16_t bucket_count) noexcep
   if (context == nullptr) return nullptr;
   auto *table = static_cast<SymbolTable *>(mem_calloc(sizeof(SymbolTable)));
   if (table == nullptr) return nullptr;
-  table->bucket_count = round_up_pow2(bucket_count);
-  table->buckets = static_cast<SymNode **>(mem_calloc(table->bucket_count * sizeof(SymNode *)));
-  if (table->buckets == nullptr) {
+  table->slot_count = round_up_pow2(std::size_t{bucket_count} * 2);
+  table->slots = static_cast<Slot *>(mem_calloc(table->slot_count * sizeof(Slot)));
+  if (table->slots == nullptr) {
     mem_free(table);
     return nullptr;
   }
@@ -121,10 +187,10 @@ SymbolTable *symtab_create(Context *context, std::uint16_t bucket_count) noexcep
 bool symtab_lookup(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                    SymtabEqualFn equal, Value *stored_key, Value *value) noexcept {
   if (!usable(context, table, hash)) return false;
-  SymNode *n = find_node(context, table, key, hash(key), equal);
-  if (n == nullptr) return false;
-  if (stored_key != nullptr) *stored_key = n->key;
-  if (value != nullptr) *value = n->value;
+  const Entry *e = find_entry(context, table, key, hash(key), equal);
+  if (e == nullptr) return false;
+  if (stored_key != nullptr) *stored_key = e->key;
+  if (value != nullptr) *value = e->value;
   return true;
 }
 
@@ -139,9 +205,9 @@ Value symtab_find(Context *context, SymbolTable *table, Value key, SymtabHashFn 
 Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
                          SymtabEqualFn equal, SymtabField field) noexcept {
   if (context == nullptr || table == nullptr) return nullptr;
-  SymNode *n = find_node(context, table, key, h, equal);
-  if (n == nullptr) return nullptr;
-  return field == SymtabField::Key ? n->key : n->value;
+  const Entry *e = find_entry(context, table, key, h, equal);
+  if (e == nullptr) return nullptr;
+  return field == SymtabField::Key ? e->key : e->value;
 }
 
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
@@ -153,58 +219,45 @@ bool symtab_put(Context *context, SymbolTable *table, Value key, Value value, Sy
                 SymtabEqualFn equal, ReleaseFn release) noexcept {
   if (!usable(context, table, hash)) return false;
   const std::uint32_t h = hash(key);
-  if (SymNode *n = find_node(context, table, key, h, equal); n != nullptr) {
-    n->value = value;
+  if (Entry *e = find_entry(context, table, key, h, equal); e != nullptr) {
+    e->value = value;
     // The stored key stays; the given one is let go unless it is that key.
-    if (release != nullptr && key != n->key) release(context, key);
+    if (release != nullptr && key != e->key) release(context, key);
     return true;
   }
-  if (add_node(table, key, value, h)) return true;
+  if (add_entry(table, key, value, h)) return true;
   if (release != nullptr) release(context, key);
   return false;
+}
+
+Value symtab_intern_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
+                           SymtabEqualFn equal, ReleaseFn release) noexcept {
+  if (context == nullptr || table == nullptr || key == nullptr) return nullptr;
+  if (Entry *e = find_entry(context, table, key, h, equal); e != nullptr) {
+    if (release != nullptr && key != e->key && key != e->value) release(context, key);
+    return e->value;
+  }
+  if (add_entry(table, key, key, h)) return key;
+  if (release != nullptr) release(context, key);
+  return nullptr;
 }
 
 Value symtab_intern(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                     SymtabEqualFn equal, ReleaseFn release) noexcept {
   if (!usable(context, table, hash) || key == nullptr) return nullptr;
-  const std::uint32_t h = hash(key);
-  if (SymNode *n = find_node(context, table, key, h, equal); n != nullptr) {
-    if (release != nullptr && key != n->key && key != n->value) release(context, key);
-    return n->value;
-  }
-  if (add_node(table, key, key, h)) return key;
-  if (release != nullptr) release(context, key);
-  return nullptr;
+  return symtab_intern_hashed(context, table, key, hash(key), equal, release);
 }
 
 Value symtab_remove(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                     SymtabEqualFn equal) noexcept {
   if (!usable(context, table, hash)) return nullptr;
-  const std::uint32_t h = hash(key);
-  SymNode **link = &table->buckets[h & (table->bucket_count - 1)];
-  while (*link != nullptr) {
-    SymNode *n = *link;
-    if (n->hash == h && (n->key == key || (equal != nullptr && equal(context, n->key, key)))) {
-      *link = n->chain;
-      if (n->older != nullptr) {
-        n->older->newer = n->newer;
-      } else {
-        table->oldest = n->newer;
-      }
-      if (n->newer != nullptr) {
-        n->newer->older = n->older;
-      } else {
-        table->newest = n->older;
-      }
-      if (table->delivered == n) table->delivered = n->older;
-      --table->count;
-      Value stored = n->key;
-      mem_free(n);
-      return stored;
-    }
-    link = &n->chain;
-  }
-  return nullptr;
+  Slot *slot = find_slot(context, table, key, hash(key), equal);
+  if (slot == nullptr) return nullptr;
+  Entry &e = table->entries[slot->entry - 1];
+  slot->entry = kRemoved;
+  e.live = false;
+  --table->count;
+  return e.key;
 }
 
 std::size_t symtab_count(const SymbolTable *table) noexcept {
@@ -213,16 +266,20 @@ std::size_t symtab_count(const SymbolTable *table) noexcept {
 
 void symtab_rewind(Context *context, SymbolTable *table) noexcept {
   if (context == nullptr || table == nullptr) return;
-  table->delivered = nullptr;
+  table->delivered = 0;
 }
 
 bool symtab_next_entry(Context *context, SymbolTable *table, Value *key, Value *value) noexcept {
   if (context == nullptr || table == nullptr) return false;
-  SymNode *n = table->delivered == nullptr ? table->oldest : table->delivered->newer;
-  table->delivered = n;
-  if (n == nullptr) return false;  // past the last: rewound
-  if (key != nullptr) *key = n->key;
-  if (value != nullptr) *value = n->value;
+  std::size_t i = table->delivered;
+  while (i < table->entries_used && !table->entries[i].live) ++i;
+  if (i == table->entries_used) {
+    table->delivered = 0;  // past the last: rewound
+    return false;
+  }
+  table->delivered = i + 1;
+  if (key != nullptr) *key = table->entries[i].key;
+  if (value != nullptr) *value = table->entries[i].value;
   return true;
 }
 
@@ -238,14 +295,13 @@ Value symtab_next(Context *context, SymbolTable *table, SymtabField field) noexc
 
 void symtab_release(Context *context, SymbolTable *table, ReleaseFn release) noexcept {
   if (context == nullptr || table == nullptr) return;
-  SymNode *n = table->oldest;
-  while (n != nullptr) {
-    SymNode *next = n->newer;
-    if (release != nullptr) release(context, n->key);
-    mem_free(n);
-    n = next;
+  if (release != nullptr) {
+    for (std::size_t i = 0; i < table->entries_used; ++i) {
+      if (table->entries[i].live) release(context, table->entries[i].key);
+    }
   }
-  mem_free(table->buckets);
+  mem_free(table->entries);
+  mem_free(table->slots);
   mem_free(table);
 }
 

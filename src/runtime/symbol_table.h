@@ -73,6 +73,10 @@ bool symtab_put(Context *context, SymbolTable *table, Value key, Value value, Sy
 Value symtab_intern(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                     SymtabEqualFn equal, ReleaseFn release) noexcept;
 
+// symtab_intern with the key's hash given, as for symtab_find_hashed.
+Value symtab_intern_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
+                           SymtabEqualFn equal, ReleaseFn release) noexcept;
+
 // Removes the entry with a key equal to `key` without releasing anything;
 // gives its stored key, or null when there is none. An iteration in progress
 // goes on with the entry after it.

@@ -19,9 +19,14 @@ bool text_equal_nocase(const char *a, const char *b, std::uint16_t max_count) no
 bool text_equal_nocase(const char *a, const char *b) noexcept {
   if (a == nullptr || b == nullptr) return a == b;
   for (std::size_t i = 0;; ++i) {
-    const unsigned char ca = fold_ascii(static_cast<unsigned char>(a[i]));
-    if (ca != fold_ascii(static_cast<unsigned char>(b[i]))) return false;
-    if (ca == 0) return true;
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    // Folding is only needed where the bytes differ.
+    if (ca == cb) {
+      if (ca == 0) return true;
+      continue;
+    }
+    if (fold_ascii(ca) != fold_ascii(cb)) return false;
   }
 }
 
@@ -32,6 +37,20 @@ bool text_after_nocase(const char *a, const char *b) noexcept {
     const unsigned char cb = fold_ascii(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca > cb;
     if (ca == 0) return false;
+  }
+}
+
+int text_compare_nocase(const char *a, const char *b) noexcept {
+  for (std::size_t i = 0;; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca == cb) {
+      if (ca == 0) return 0;
+      continue;
+    }
+    const unsigned char fa = fold_ascii(ca);
+    const unsigned char fb = fold_ascii(cb);
+    if (fa != fb) return fa > fb ? 1 : -1;
   }
 }
 
@@ -50,19 +69,61 @@ std::uint16_t text_hash(const char *text, std::uint16_t bucket_count) noexcept {
   return static_cast<std::uint16_t>(text_hash_sum(text) % bucket_count);
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+constexpr std::uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
+
+// Eight bytes with "A" to "Z" folded to lower case, all at once: a byte
+// below 0x80 gets 0x20 added when it lies from "A" to "Z".
+inline std::uint64_t fold_word(std::uint64_t x) noexcept {
+  const std::uint64_t low = x & ~kHighs;
+  const std::uint64_t from_a = low + (0x80 - 'A') * kOnes;      // high bit: at least "A"
+  const std::uint64_t past_z = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: above "Z"
+  const std::uint64_t upper = from_a & ~past_z & ~x & kHighs;
+  return x | (upper >> 2);
+}
+
+inline std::uint64_t load_word(const char *p) noexcept {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline std::uint64_t mix_word(std::uint64_t h, std::uint64_t w) noexcept {
+  h ^= w;
+  h *= kHashMul;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
 std::uint32_t text_fold_hash(const char *text) noexcept {
   if (text == nullptr) return 0;
-  std::uint32_t h = 2166136261u;  // FNV-1a over the folded bytes
-  for (const char *p = text; *p != '\0'; ++p) {
-    h ^= fold_ascii(static_cast<unsigned char>(*p));
-    h *= 16777619u;
+  return text_fold_hash(text, std::strlen(text));
+}
+
+std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept {
+  // The folded bytes eight at a time (the last ones padded with zeros), then
+  // the length; a final mix spreads every bit over the low ones, which serve
+  // as a table index.
+  std::uint64_t h = 0x243F6A8885A308D3ull;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) h = mix_word(h, fold_word(load_word(text + i)));
+  if (i < length) {
+    // The last one to seven bytes, the first in the lowest byte.
+    std::uint64_t w = 0;
+    for (std::size_t k = length - i; k-- > 0;) {
+      w = (w << 8) | static_cast<unsigned char>(text[i + k]);
+    }
+    h = mix_word(h, fold_word(w));
   }
-  h ^= h >> 16;  // final mix, so the low bits serve as a bucket index
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return h;
+  h = mix_word(h, length);
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
 }
 
 char *text_duplicate(const char *text) noexcept {

@@ -26,6 +26,11 @@ bool text_equal_nocase(const char *a, const char *b) noexcept;
 // case folded; false for equal texts and when either text is null.
 bool text_after_nocase(const char *a, const char *b) noexcept;
 
+// The order of the texts as text_equal_nocase and text_after_nocase see it:
+// 0 for equal texts, above 0 when `a` sorts after `b`, below 0 otherwise.
+// Neither may be null.
+int text_compare_nocase(const char *a, const char *b) noexcept;
+
 // The files' text hash: the sum over positions i of (folded byte << (i mod
 // 32)), unsigned 32-bit and wrapping; 0 for null.
 std::uint32_t text_hash_sum(const char *text) noexcept;
@@ -36,6 +41,9 @@ std::uint16_t text_hash(const char *text, std::uint16_t bucket_count) noexcept;
 // A well-mixed case-folding hash (texts equal under text_equal_nocase hash
 // alike), for the hashed tables. 0 for null.
 std::uint32_t text_fold_hash(const char *text) noexcept;
+// The same for the first `length` characters at `text`, none of them zero
+// (the text need not be terminated there).
+std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept;
 
 // A copy made with the C library's allocator (through mem_alloc), which the
 // caller frees with free() or ekdxfm. Null for null or when memory runs out.

@@ -21,6 +21,17 @@ constexpr std::array<bool, 256> make_delimiters() {
 
 inline constexpr std::array<bool, 256> kDelimiters = make_delimiters();
 
+constexpr std::array<bool, 256> make_name_chars() {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  table['_'] = true;
+  return table;
+}
+
+inline constexpr std::array<bool, 256> kNameChars = make_name_chars();
+
 }  // namespace char_class_detail
 
 // A character that ends a number, a name or a quoted symbol without being
@@ -45,7 +56,7 @@ constexpr bool is_name_start(unsigned char c) {
 
 // A character that continues a name.
 constexpr bool is_name_char(unsigned char c) {
-  return is_name_start(c) || is_digit(c);
+  return char_class_detail::kNameChars[c];
 }
 
 // Skipped between tokens.

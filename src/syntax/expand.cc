@@ -6,6 +6,7 @@
 #include "runtime/namespace.h"
 #include "runtime/number.h"
 #include "runtime/string_value.h"
+#include "runtime/text.h"
 #include "runtime/value_ops.h"
 
 namespace dadoz {
@@ -96,8 +97,17 @@ std::int32_t expand_references(Context *context, Namespace *names, const char *t
     char c = text[i];
     if (c == '\0') return o.end(0);
     if (c != '%') {
-      if (!o.put(c)) return o.end(kExpandTooLong);
-      ++i;
+      // The run of plain characters up to the next "%" or the end, or as
+      // much of it as fits.
+      const char *const run = text + i;
+      const char *const stop = std::strchr(run, '%');
+      const std::size_t length =
+          stop == nullptr ? std::strlen(run) : static_cast<std::size_t>(stop - run);
+      const std::size_t fit = length < o.capacity - o.n ? length : o.capacity - o.n;
+      std::memcpy(o.out + o.n, run, fit);
+      o.n += fit;
+      if (fit < length) return o.end(kExpandTooLong);
+      i += length;
       continue;
     }
     if (text[i + 1] == '\0') return o.end(kExpandTrailingPercent);
@@ -115,15 +125,22 @@ std::int32_t expand_references(Context *context, Namespace *names, const char *t
     if (name_length > o.capacity - o.n) return o.end(kExpandTooLong);
     std::memcpy(o.out + o.n, name, name_length);
     o.out[o.n + name_length] = '\0';
-    String *string = string_new(context, o.out + o.n);
-    if (string == nullptr) return o.end(kNoMemory);
     Value value = nullptr;
-    if (names == nullptr) {
-      string_release(context, string);
-    } else {
-      String *atom = namespace_intern(context, names, string);
-      if (atom == nullptr) return o.end(kNoMemory);
+    if (names != nullptr) {
+      if (context == nullptr || names->closed) return o.end(kNoMemory);
+      // A name met before is found without making a string for it.
+      const char *name_text = o.out + o.n;
+      const std::uint32_t hash = text_fold_hash(name_text, name_length);
+      String *atom = namespace_find_atom(context, names, name_text, hash);
+      if (atom == nullptr) {
+        String *string = string_new_length(context, name_text, name_length);
+        if (string == nullptr) return o.end(kNoMemory);
+        atom = namespace_intern_unseen(context, names, string, hash);
+        if (atom == nullptr) return o.end(kNoMemory);
+      }
       value = namespace_lookup(context, names, atom);
+    } else if (context == nullptr) {
+      return o.end(kNoMemory);
     }
     if (!put_replacement(context, o, name_length, value)) return o.end(kExpandTooLong);
     if (close == nullptr) return o.end(0);

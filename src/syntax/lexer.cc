@@ -1,5 +1,8 @@
 #include "syntax/lexer.h"
 
+#include <array>
+#include <cstring>
+
 #include "runtime/context.h"
 #include "runtime/namespace.h"
 #include "runtime/number.h"
@@ -52,8 +55,22 @@ class Scanner {
     return false;
   }
 
+  // The shared box of a token without a value of its own; the stream keeps
+  // the boxes it has used.
   Value box(TokenKind kind, std::uintptr_t payload = 0) {
-    return give_token_kind(context_, kind, reinterpret_cast<Value>(payload), true);
+    const std::size_t at = static_cast<std::size_t>(kind) * kTokenBoxPayloads + payload;
+    if (payload < kTokenBoxPayloads && stream_->boxes[at] != nullptr) return stream_->boxes[at];
+    Value made = give_token_kind(context_, kind, reinterpret_cast<Value>(payload), true);
+    if (payload < kTokenBoxPayloads) stream_->boxes[at] = made;
+    return made;
+  }
+  // A cell made for the token (a number or a string) with the token kind in
+  // its header.
+  static Value with_kind(Value cell, TokenKind kind) {
+    std::uint32_t &header = cell_header(cell);
+    header = (header & (kHeaderTypeMask | kHeaderBoxed)) |
+             (static_cast<std::uint32_t>(kind) << kHeaderKindShift);
+    return cell;
   }
   Value punct(Punct p) { return box(TokenKind::Punctuation, static_cast<std::uintptr_t>(p)); }
   Value op(Operator o) { return box(TokenKind::Operator, static_cast<std::uintptr_t>(o)); }
@@ -65,6 +82,20 @@ class Scanner {
   Value quoted_symbol();
   Value number(unsigned char first);
   Value name(unsigned char first);
+  // The token of a name of `count` characters held in the stream's text: a
+  // keyword, a boolean or the name's atom.
+  Value name_token(std::size_t count);
+  // The same for a name known not to be a keyword.
+  Value atom_token(std::size_t count);
+
+  // The common tokens read straight from the current block: true with the
+  // token in *token when the token ends inside the block; false, with
+  // nothing read, when it does not (or a pushed-back character is pending),
+  // and the character-by-character path reads it.
+  bool fast_token(Value *token);
+  bool fast_string(InputFile *in, Value *token);
+  bool fast_number(InputFile *in, Value *token);
+  bool fast_name(InputFile *in, Value *token);
 
   // Collects characters while `keep` holds, after `count` already stored
   // (0 or 1), storing at most kTokenTextLimit of them. Gives the count read;
@@ -105,6 +136,7 @@ Value Scanner::next() {
   unsigned char c = 0;
   // White space and comments.
   for (;;) {
+    if (Value token = nullptr; fast_token(&token)) return token;
     std::uint32_t lines = 0;
     scan_block([&](unsigned char d) {
       if (!is_blank(d)) return false;
@@ -242,8 +274,7 @@ Value Scanner::string_token() {
   text[count] = '\0';
   String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
-  return give_token_kind(context_, percent ? TokenKind::StringWithPercent : TokenKind::String,
-                         string, false);
+  return with_kind(string, percent ? TokenKind::StringWithPercent : TokenKind::String);
 }
 
 Value Scanner::quoted_symbol() {
@@ -274,7 +305,7 @@ Value Scanner::number(unsigned char first) {
   if (!number_parse(stream_->text, &value)) return box(TokenKind::BadNumber);
   Number *number = number_new(context_, value);
   if (number == nullptr) return nullptr;
-  return give_token_kind(context_, TokenKind::Number, number, false);
+  return with_kind(number, TokenKind::Number);
 }
 
 Value Scanner::name(unsigned char first) {
@@ -288,39 +319,262 @@ Value Scanner::name(unsigned char first) {
   if (count > kTokenTextLimit) return box(TokenKind::TooLong);
   if (bad_end) return box(TokenKind::Error);
 
-  const char *text = stream_->text;
-  if (count >= 2 && count <= 5) {
-    static constexpr struct {
-      const char *word;
-      std::size_t length;
-      TokenKind kind;
-      std::uintptr_t payload;
-    } kKeywords[] = {
-        {"if", 2, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_if)},
-        {"else", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_else)},
-        {"while", 5, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_while)},
-        {"mark", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_mark)},
-        {"true", 4, TokenKind::Boolean, 1},
-        {"false", 5, TokenKind::Boolean, 0},
-    };
-    // Only words of the same length and first letter are compared.
-    const unsigned char first = static_cast<unsigned char>(text[0]) | 0x20u;
-    for (const auto &keyword : kKeywords) {
-      if (keyword.length == count && static_cast<unsigned char>(keyword.word[0]) == first &&
-          text_equal_nocase(text, keyword.word)) {
-        return box(keyword.kind, keyword.payload);
-      }
+  return name_token(count);
+}
+
+// The keywords and the two boolean words, compared without regard to
+// letter case; no two share a first letter, by which keyword_of picks one.
+struct Keyword {
+  const char *word;  // lower case
+  std::size_t length;
+  TokenKind kind;
+  std::uintptr_t payload;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"if", 2, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_if)},
+    {"else", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_else)},
+    {"while", 5, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_while)},
+    {"mark", 4, TokenKind::Punctuation, static_cast<std::uintptr_t>(Punct::kw_mark)},
+    {"true", 4, TokenKind::Boolean, 1},
+    {"false", 5, TokenKind::Boolean, 0},
+};
+
+// The keyword the `count` characters at `text` spell, or null.
+const Keyword *keyword_of(const char *text, std::size_t count) {
+  // Only the one word of the same length and first letter is compared.
+  const Keyword *keyword = nullptr;
+  switch (fold_ascii(static_cast<unsigned char>(text[0]))) {
+    case 'i':
+      keyword = &kKeywords[0];
+      break;
+    case 'e':
+      keyword = &kKeywords[1];
+      break;
+    case 'w':
+      keyword = &kKeywords[2];
+      break;
+    case 'm':
+      keyword = &kKeywords[3];
+      break;
+    case 't':
+      keyword = &kKeywords[4];
+      break;
+    case 'f':
+      keyword = &kKeywords[5];
+      break;
+    default:
+      return nullptr;
+  }
+  if (keyword->length != count) return nullptr;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (fold_ascii(static_cast<unsigned char>(text[i])) !=
+        static_cast<unsigned char>(keyword->word[i])) {
+      return nullptr;
     }
   }
+  return keyword;
+}
+
+Value Scanner::name_token(std::size_t count) {
+  const char *text = stream_->text;
+  if (const Keyword *keyword = keyword_of(text, count); keyword != nullptr) {
+    return box(keyword->kind, keyword->payload);
+  }
+  return atom_token(count);
+}
+
+Value Scanner::atom_token(std::size_t count) {
+  const char *text = stream_->text;
   // A name met before is found without making a string for it.
-  if (String *known = namespace_find_atom(context_, stream_->names, text); known != nullptr) {
-    return give_token_kind(context_, TokenKind::Name, known, false);
+  const std::uint32_t hash = text_fold_hash(text, count);
+  if (String *known = namespace_find_atom(context_, stream_->names, text, hash); known != nullptr) {
+    return with_kind(known, TokenKind::Name);
   }
   String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
-  String *atom = namespace_intern_unseen(context_, stream_->names, string);
+  String *atom = namespace_intern_unseen(context_, stream_->names, string, hash);
   if (atom == nullptr) return nullptr;
-  return give_token_kind(context_, TokenKind::Name, atom, false);
+  return with_kind(atom, TokenKind::Name);
+}
+
+namespace {
+
+// What a character starts, for the tokens read straight from the block.
+enum class Start : unsigned char { other, blank, line_feed, punct, op, quote, digit, name };
+
+struct StartEntry {
+  Start start;
+  unsigned char payload;
+};
+
+constexpr std::array<StartEntry, 256> make_starts() {
+  std::array<StartEntry, 256> table{};
+  auto punct = [&](char c, Punct p) {
+    table[static_cast<unsigned char>(c)] = {Start::punct, static_cast<unsigned char>(p)};
+  };
+  auto op = [&](char c, Operator o) {
+    table[static_cast<unsigned char>(c)] = {Start::op, static_cast<unsigned char>(o)};
+  };
+  punct('[', Punct::open_bracket);
+  punct(']', Punct::close_bracket);
+  punct('{', Punct::open_brace);
+  punct('}', Punct::close_brace);
+  punct('(', Punct::open_paren);
+  punct(')', Punct::close_paren);
+  punct(':', Punct::colon);
+  punct(',', Punct::comma);
+  punct(';', Punct::semicolon);
+  punct('.', Punct::dot);
+  op('+', Operator::plus);
+  op('-', Operator::minus);
+  op('*', Operator::times);
+  op('<', Operator::less);
+  op('>', Operator::greater);
+  table[' '] = {Start::blank, 0};
+  table['\t'] = {Start::blank, 0};
+  table['\r'] = {Start::blank, 0};
+  table['\n'] = {Start::line_feed, 0};
+  table['"'] = {Start::quote, 0};
+  for (int c = '0'; c <= '9'; ++c) table[c] = {Start::digit, 0};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = {Start::name, 0};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = {Start::name, 0};
+  table['_'] = {Start::name, 0};
+  return table;
+}
+
+constexpr std::array<StartEntry, 256> kStarts = make_starts();
+
+}  // namespace
+
+bool Scanner::fast_token(Value *token) {
+  InputFile *in = stream_->input;
+  if (in->has_pushed) return false;
+  // Blanks first; the rest of the block, when only blanks are left, goes to
+  // the character-by-character path.
+  const char *p = in->cursor;
+  const char *const end = in->end;
+  StartEntry entry{};
+  for (;; ++p) {
+    if (p == end) {
+      in->cursor = p;
+      return false;
+    }
+    entry = kStarts[static_cast<unsigned char>(*p)];
+    if (entry.start == Start::blank) continue;
+    if (entry.start == Start::line_feed) {
+      ++stream_->line;
+      continue;
+    }
+    break;
+  }
+  in->cursor = p;
+  switch (entry.start) {
+    case Start::punct:
+      stream_->token_start_line = stream_->line;
+      ++in->cursor;
+      *token = box(TokenKind::Punctuation, entry.payload);
+      return true;
+    case Start::op:
+      stream_->token_start_line = stream_->line;
+      ++in->cursor;
+      *token = box(TokenKind::Operator, entry.payload);
+      return true;
+    case Start::quote:
+      return fast_string(in, token);
+    case Start::digit:
+      return fast_number(in, token);
+    case Start::name:
+      return fast_name(in, token);
+    case Start::other:
+    case Start::blank:
+    case Start::line_feed:
+      break;
+  }
+  return false;
+}
+
+bool Scanner::fast_string(InputFile *in, Value *token) {
+  const char *const p = in->cursor + 1;
+  const std::size_t room = static_cast<std::size_t>(in->end - p);
+  const auto *close = static_cast<const char *>(std::memchr(p, '"', room));
+  if (close == nullptr) return false;
+  const std::size_t count = static_cast<std::size_t>(close - p);
+  stream_->token_start_line = stream_->line;
+  for (const char *at = p; (at = static_cast<const char *>(std::memchr(
+                                at, '\n', static_cast<std::size_t>(close - at)))) != nullptr;
+       ++at) {
+    ++stream_->line;
+  }
+  in->cursor = close + 1;
+  if (count > kTokenTextLimit) {
+    *token = box(TokenKind::TooLong);
+    return true;
+  }
+  const bool percent = std::memchr(p, '%', count) != nullptr;
+  String *string = string_new_length(context_, p, count);
+  *token = string == nullptr
+               ? nullptr
+               : with_kind(string, percent ? TokenKind::StringWithPercent : TokenKind::String);
+  return true;
+}
+
+bool Scanner::fast_number(InputFile *in, Value *token) {
+  const char *const start = in->cursor;
+  const char *const end = in->end;
+  const char *p = start;
+  std::uint64_t value = 0;
+  bool fits = true;
+  for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) {
+    if (fits) {
+      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+      fits = value <= UINT32_MAX;
+    }
+  }
+  // The digits may go on in the next block.
+  if (p == end) return false;
+  stream_->token_start_line = stream_->line;
+  const std::size_t count = static_cast<std::size_t>(p - start);
+  const bool bad_end = !is_delimiter(static_cast<unsigned char>(*p));
+  // A character that may not end a number is taken with it.
+  in->cursor = bad_end ? p + 1 : p;
+  if (count > kTokenTextLimit || (!bad_end && !fits)) {
+    *token = box(TokenKind::BadNumber);
+  } else if (bad_end) {
+    *token = box(TokenKind::Error);
+  } else {
+    Number *number = number_new(context_, static_cast<std::uint32_t>(value));
+    *token = number == nullptr ? nullptr : with_kind(number, TokenKind::Number);
+  }
+  return true;
+}
+
+bool Scanner::fast_name(InputFile *in, Value *token) {
+  const char *const start = in->cursor;
+  const char *const end = in->end;
+  const char *p = start + 1;
+  while (p != end && is_name_char(static_cast<unsigned char>(*p))) ++p;
+  // The name may go on in the next block.
+  if (p == end) return false;
+  stream_->token_start_line = stream_->line;
+  const std::size_t count = static_cast<std::size_t>(p - start);
+  const bool bad_end = !is_delimiter(static_cast<unsigned char>(*p));
+  // A character that may not end a name is taken with it.
+  in->cursor = bad_end ? p + 1 : p;
+  if (count > kTokenTextLimit) {
+    *token = box(TokenKind::TooLong);
+  } else if (bad_end) {
+    *token = box(TokenKind::Error);
+  } else {
+    if (const Keyword *keyword = keyword_of(start, count); keyword != nullptr) {
+      *token = box(keyword->kind, keyword->payload);
+    } else {
+      std::memcpy(stream_->text, start, count);
+      stream_->text[count] = '\0';
+      *token = atom_token(count);
+    }
+  }
+  return true;
 }
 
 }  // namespace

@@ -68,20 +68,48 @@ enum class Operator : std::uintptr_t {
 };
 
 // The token kind of a token; 0 (none) for nothing, 0 and 1.
-std::uint32_t token_kind(Context *context, Value token);
+inline std::uint32_t token_kind(Context *, Value token) {
+  return static_cast<std::uint32_t>(token_kind_of(token));
+}
+
+namespace token_detail {
+inline bool is_punct(Value token, Punct which) {
+  return token_kind_of(token) == TokenKind::Punctuation &&
+         reinterpret_cast<std::uintptr_t>(unbox(token)) == static_cast<std::uintptr_t>(which);
+}
+}  // namespace token_detail
 
 // A token without kind: nothing, 0, 1, or a cell whose token kind is 0 (the
 // lexer gives nothing when memory runs out).
-bool token_is_none(Context *context, Value token);
-bool token_is_end(Context *context, Value token);
-bool token_is_open_bracket(Context *context, Value token);
-bool token_is_close_bracket(Context *context, Value token);
-bool token_is_comma(Context *context, Value token);
-bool token_is_boolean(Context *context, Value token);
-bool token_is_number(Context *context, Value token);
+inline bool token_is_none(Context *, Value token) {
+  return token_kind_of(token) == TokenKind::None;
+}
+inline bool token_is_end(Context *, Value token) {
+  return token_kind_of(token) == TokenKind::End;
+}
+inline bool token_is_open_bracket(Context *, Value token) {
+  return token_detail::is_punct(token, Punct::open_bracket);
+}
+inline bool token_is_close_bracket(Context *, Value token) {
+  return token_detail::is_punct(token, Punct::close_bracket);
+}
+inline bool token_is_comma(Context *, Value token) {
+  return token_detail::is_punct(token, Punct::comma);
+}
+inline bool token_is_boolean(Context *, Value token) {
+  return token_kind_of(token) == TokenKind::Boolean;
+}
+inline bool token_is_number(Context *, Value token) {
+  return token_kind_of(token) == TokenKind::Number;
+}
 // A string token, with or without "%" in it.
-bool token_is_string(Context *context, Value token);
-bool token_is_name(Context *context, Value token);
+inline bool token_is_string(Context *, Value token) {
+  const TokenKind kind = token_kind_of(token);
+  return kind == TokenKind::String || kind == TokenKind::StringWithPercent;
+}
+inline bool token_is_name(Context *, Value token) {
+  return token_kind_of(token) == TokenKind::Name;
+}
 
 // Frees what the token owns: the number of a number token, the string (and
 // its text) of a string token; nothing for every other kind.

@@ -20,6 +20,10 @@ struct SymbolTable;
 // any record.
 inline constexpr std::size_t kTokenLookBack = 256;
 
+// Payloads 0 to 15 of every token kind.
+inline constexpr std::size_t kTokenBoxPayloads = 16;
+inline constexpr std::size_t kTokenBoxCount = kTokenKindCount * kTokenBoxPayloads;
+
 struct TokenStream {
   InputFile *input;                // owned
   SymbolTable *quoted;             // quoted symbols are interned here; the opener's
@@ -35,6 +39,11 @@ struct TokenStream {
   std::uint32_t ring_lines[kTokenLookBack];
   std::size_t produced;
   std::size_t delivered;
+
+  // The shared boxes of the tokens without a value of their own, by token
+  // kind and payload (kind * kTokenBoxPayloads + payload), as the context
+  // gave them; null until first needed.
+  Value boxes[kTokenBoxCount];
 
   char text[kTokenTextLimit + 4];  // the token being read
 };
