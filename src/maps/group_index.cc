@@ -1,11 +1,19 @@
 #include "maps/group_index.h"
 
+#include <cstring>
+
 #include "maps/map_records.h"
 #include "runtime/alloc.h"
 #include "runtime/string_value.h"
 
 namespace dadoz {
 namespace {
+
+// How far memory is fetched ahead for the next group: the group's own
+// cells lie from a little before its cell (its name) up to the next group.
+constexpr std::ptrdiff_t kGroupLead = 256;
+constexpr std::ptrdiff_t kGroupSpanMax = 8192;
+constexpr std::ptrdiff_t kLineSize = 64;
 
 unsigned char fold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
@@ -19,6 +27,41 @@ std::uint32_t name_hash(const char *name) {
     h *= 16777619u;
   }
   return h;
+}
+
+// A prefetch has no effect the compiler can see, so a function that only
+// prefetches may be dropped as having no effect: the ones here are always
+// expanded where they are called.
+#if defined(__GNUC__) || defined(__clang__)
+#define DADOZ_PREFETCH_INLINE __attribute__((always_inline)) inline
+#else
+#define DADOZ_PREFETCH_INLINE inline
+#endif
+
+DADOZ_PREFETCH_INLINE void prefetch(const void *address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Starts fetching the memory of the group after `number` of the `used`
+// groups: its first line, or (`whole`) all of its cells.
+DADOZ_PREFETCH_INLINE void prefetch_after(Group *const *groups, std::size_t used,
+                                          std::size_t number, bool whole) {
+  if (number + 1 > used) return;
+  const char *from = reinterpret_cast<const char *>(groups[number + 1]);
+  if (!whole) {
+    prefetch(from);
+    return;
+  }
+  const char *to = number + 2 <= used ? reinterpret_cast<const char *>(groups[number + 2]) : from;
+  std::ptrdiff_t span = to - from;
+  if (span <= 0 || span > kGroupSpanMax) span = kLineSize;
+  for (const char *line = from - kGroupLead; line < from + span; line += kLineSize) {
+    prefetch(line);
+  }
 }
 
 }  // namespace
@@ -42,16 +85,20 @@ void GroupIndex::clear() {
   slots_ = nullptr;
   capacity_ = 0;
   used_ = 0;
+  mem_free(groups_);
+  groups_ = nullptr;
+  groups_capacity_ = 0;
+  last_ = 0;
 }
 
-bool GroupIndex::grow() {
+bool GroupIndex::grow_slots() {
   const std::size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
   Slot *slots = static_cast<Slot *>(mem_calloc(capacity * sizeof(Slot)));
   if (slots == nullptr) return false;
   for (std::size_t i = 0; i < capacity_; ++i) {
-    if (slots_[i].group == nullptr) continue;
+    if (slots_[i].number == 0) continue;
     std::size_t at = slots_[i].hash & (capacity - 1);
-    while (slots[at].group != nullptr) at = (at + 1) & (capacity - 1);
+    while (slots[at].number != 0) at = (at + 1) & (capacity - 1);
     slots[at] = slots_[i];
   }
   mem_free(slots_);
@@ -60,8 +107,21 @@ bool GroupIndex::grow() {
   return true;
 }
 
+bool GroupIndex::grow_groups() {
+  const std::size_t capacity = groups_capacity_ == 0 ? 16 : groups_capacity_ * 2;
+  auto **groups = static_cast<Group **>(mem_alloc(capacity * sizeof(Group *)));
+  if (groups == nullptr) return false;
+  if (groups_capacity_ != 0) std::memcpy(groups, groups_, groups_capacity_ * sizeof(Group *));
+  mem_free(groups_);
+  groups_ = groups;
+  groups_capacity_ = capacity;
+  return true;
+}
+
 bool GroupIndex::reserve_one() {
-  return (used_ + 1) * 2 <= capacity_ || grow();
+  // Entry 0 of groups_ is not used: the next group takes entry used_ + 1.
+  return ((used_ + 1) * 2 <= capacity_ || grow_slots()) &&
+         (used_ + 2 <= groups_capacity_ || grow_groups());
 }
 
 bool GroupIndex::add(const char *name, Group *group) {
@@ -70,20 +130,39 @@ bool GroupIndex::add(const char *name, Group *group) {
   if (!reserve_one()) return false;
   const std::uint32_t hash = name_hash(name);
   std::size_t at = hash & (capacity_ - 1);
-  while (slots_[at].group != nullptr) at = (at + 1) & (capacity_ - 1);
-  slots_[at] = Slot{hash, group};
+  while (slots_[at].number != 0) at = (at + 1) & (capacity_ - 1);
   ++used_;
+  groups_[used_] = group;
+  slots_[at] = Slot{hash, static_cast<std::uint32_t>(used_)};
   return true;
+}
+
+Group *GroupIndex::named(std::size_t number, const char *name) const {
+  if (number == 0 || number > used_) return nullptr;
+  Group *group = groups_[number];
+  const String *own = group->name;
+  return own != nullptr && same_name(own->text, name) ? group : nullptr;
 }
 
 Group *GroupIndex::find(const char *name) const {
   if (name == nullptr || capacity_ == 0) return nullptr;
+  if (Group *group = named(last_, name)) return group;
+  if (Group *group = named(last_ + 1, name)) {
+    // A walk in file order: the group after this one comes next.
+    ++last_;
+    prefetch_after(groups_, used_, last_, true);
+    return group;
+  }
   const std::uint32_t hash = name_hash(name);
   for (std::size_t at = hash & (capacity_ - 1);; at = (at + 1) & (capacity_ - 1)) {
     const Slot &slot = slots_[at];
-    if (slot.group == nullptr) return nullptr;
-    const String *own = slot.group->name;
-    if (slot.hash == hash && own != nullptr && same_name(own->text, name)) return slot.group;
+    if (slot.number == 0) return nullptr;
+    if (slot.hash != hash) continue;
+    if (Group *group = named(slot.number, name)) {
+      last_ = slot.number;
+      prefetch_after(groups_, used_, last_, false);
+      return group;
+    }
   }
 }
 

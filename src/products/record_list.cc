@@ -32,7 +32,16 @@ void free_node(RecordNode *node) noexcept {
 constexpr std::ptrdiff_t kRecordSpanMax = 2048;
 constexpr std::ptrdiff_t kLineSize = 64;
 
-inline void prefetch(const void *address) noexcept {
+// A prefetch has no effect the compiler can see, so a function that only
+// prefetches may be dropped as having no effect: the ones here are always
+// expanded where they are called.
+#if defined(__GNUC__) || defined(__clang__)
+#define DADOZ_PREFETCH_INLINE __attribute__((always_inline)) inline
+#else
+#define DADOZ_PREFETCH_INLINE inline
+#endif
+
+DADOZ_PREFETCH_INLINE void prefetch(const void *address) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
 #else
@@ -46,7 +55,7 @@ inline void prefetch(const void *address) noexcept {
 // from this node up to the next one is the next item with its values; the
 // item after it, of much the same size, is fetched as well, so that its
 // memory has arrived by the time it is asked for.
-void prefetch_following(const RecordNode *node) noexcept {
+DADOZ_PREFETCH_INLINE void prefetch_following(const RecordNode *node) noexcept {
   const RecordNode *next = node->next;
   if (next == nullptr) return;
   const char *from = reinterpret_cast<const char *>(node);
