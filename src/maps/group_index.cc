@@ -46,17 +46,14 @@ DADOZ_PREFETCH_INLINE void prefetch(const void *address) {
 #endif
 }
 
-// Starts fetching the memory of the group after `number` of the `used`
-// groups: its first line, or (`whole`) all of its cells.
-DADOZ_PREFETCH_INLINE void prefetch_after(Group *const *groups, std::size_t used,
-                                          std::size_t number, bool whole) {
-  if (number + 1 > used) return;
-  const char *from = reinterpret_cast<const char *>(groups[number + 1]);
-  if (!whole) {
-    prefetch(from);
-    return;
-  }
-  const char *to = number + 2 <= used ? reinterpret_cast<const char *>(groups[number + 2]) : from;
+// Starts fetching the cells of group `number` of the `used` groups; they
+// lie from a little before the group's cell (its name) up to the next
+// group's.
+DADOZ_PREFETCH_INLINE void prefetch_group(Group *const *groups, std::size_t used,
+                                          std::size_t number) {
+  if (number > used) return;
+  const char *from = reinterpret_cast<const char *>(groups[number]);
+  const char *to = number + 1 <= used ? reinterpret_cast<const char *>(groups[number + 1]) : from;
   std::ptrdiff_t span = to - from;
   if (span <= 0 || span > kGroupSpanMax) span = kLineSize;
   for (const char *line = from - kGroupLead; line < from + span; line += kLineSize) {
@@ -150,7 +147,7 @@ Group *GroupIndex::find(const char *name) const {
   if (Group *group = named(last_ + 1, name)) {
     // A walk in file order: the group after this one comes next.
     ++last_;
-    prefetch_after(groups_, used_, last_, true);
+    prefetch_group(groups_, used_, last_ + 1);
     return group;
   }
   const std::uint32_t hash = name_hash(name);
@@ -158,9 +155,11 @@ Group *GroupIndex::find(const char *name) const {
     const Slot &slot = slots_[at];
     if (slot.number == 0) return nullptr;
     if (slot.hash != hash) continue;
+    // The caller goes on to the group's components: all of the group's
+    // cells are asked for at once rather than one after another.
+    prefetch_group(groups_, used_, slot.number);
     if (Group *group = named(slot.number, name)) {
       last_ = slot.number;
-      prefetch_after(groups_, used_, last_, false);
       return group;
     }
   }

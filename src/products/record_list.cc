@@ -49,20 +49,36 @@ DADOZ_PREFETCH_INLINE void prefetch(const void *address) noexcept {
 #endif
 }
 
+// Fetches the lines from just after `from` up to and including `to`.
+DADOZ_PREFETCH_INLINE void prefetch_between(const char *from, const char *to) noexcept {
+  for (const char *line = from + kLineSize; line <= to; line += kLineSize) prefetch(line);
+}
+
+// The memory a lookup fetches ahead. Nodes made by a load lie right after
+// their item's cells, so the memory between a node and the one before it is
+// the node's item with its values.
+//
 // Callers often go through a file in file order (a listing, then a field of
-// each item), so a lookup starts fetching what the next lookups will read.
-// Nodes made by a load lie right after their item's cells, so the memory
-// from this node up to the next one is the next item with its values; the
-// item after it, of much the same size, is fetched as well, so that its
-// memory has arrived by the time it is asked for.
-DADOZ_PREFETCH_INLINE void prefetch_following(const RecordNode *node) noexcept {
+// each item). When a lookup finds the node after the one found before, the
+// next item and the one after it (of much the same size) are fetched, so
+// that their memory has arrived by the time they are asked for. Any other
+// lookup fetches the found node's own item, whose values it is about to
+// read, and the next node, which the next lookup tries first.
+DADOZ_PREFETCH_INLINE void prefetch_around(const RecordNode *node, bool walking) noexcept {
+  const char *at = reinterpret_cast<const char *>(node);
   const RecordNode *next = node->next;
+  if (!walking) {
+    const char *before = reinterpret_cast<const char *>(node->prev);
+    if (before != nullptr && before < at && at - before <= kRecordSpanMax) {
+      prefetch_between(before, at);
+    }
+    if (next != nullptr) prefetch(next);
+    return;
+  }
   if (next == nullptr) return;
-  const char *from = reinterpret_cast<const char *>(node);
   const char *to = reinterpret_cast<const char *>(next);
-  if (to > from && to - from <= kRecordSpanMax) {
-    const char *end = to + (to - from);
-    for (const char *line = from + kLineSize; line <= end; line += kLineSize) prefetch(line);
+  if (to > at && to - at <= kRecordSpanMax) {
+    prefetch_between(at, to + (to - at));
   } else {
     prefetch(to);
   }
@@ -102,16 +118,17 @@ RecordNode *RecordList::find(const char *name, bool last) const noexcept {
   // and is the node asked for (the first node of its name is the one whose
   // same_prev does not lead back to it), the table is not read.
   RecordNode *node = following_;
-  if (node != nullptr && node->hash == hash && text_equal_nocase(node->name, name) &&
-      (last ? node->same_next == nullptr : node->same_prev->same_next != node)) {
-  } else {
+  const bool walking = node != nullptr && node->hash == hash &&
+                       text_equal_nocase(node->name, name) &&
+                       (last ? node->same_next == nullptr : node->same_prev->same_next != node);
+  if (!walking) {
     const Slot *slot = find_slot(name, hash);
     if (slot == nullptr || *slot == 0) return nullptr;
     node = nodes_[*slot & kNumberMask];
     if (last) node = node->same_prev;
   }
   following_ = node->next;
-  prefetch_following(node);
+  prefetch_around(node, walking);
   return node;
 }
 
