@@ -11,9 +11,10 @@ namespace {
 
 // How far memory is fetched ahead for the next group: the group's own
 // cells lie from a little before its cell (its name) up to the next group.
-constexpr std::ptrdiff_t kGroupLead = 256;
-constexpr std::ptrdiff_t kGroupSpanMax = 8192;
-constexpr std::ptrdiff_t kLineSize = 64;
+// Addresses are compared as numbers: the groups are separate blocks.
+constexpr std::uintptr_t kGroupLead = 256;
+constexpr std::uintptr_t kGroupSpanMax = 8192;
+constexpr std::uintptr_t kLineSize = 64;
 
 unsigned char fold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
@@ -38,9 +39,9 @@ std::uint32_t name_hash(const char *name) {
 #define DADOZ_PREFETCH_INLINE inline
 #endif
 
-DADOZ_PREFETCH_INLINE void prefetch(const void *address) {
+DADOZ_PREFETCH_INLINE void prefetch(std::uintptr_t address) {
 #if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
+  __builtin_prefetch(reinterpret_cast<const void *>(address));
 #else
   (void)address;
 #endif
@@ -52,13 +53,11 @@ DADOZ_PREFETCH_INLINE void prefetch(const void *address) {
 DADOZ_PREFETCH_INLINE void prefetch_group(Group *const *groups, std::size_t used,
                                           std::size_t number) {
   if (number > used) return;
-  const char *from = reinterpret_cast<const char *>(groups[number]);
-  const char *to = number + 1 <= used ? reinterpret_cast<const char *>(groups[number + 1]) : from;
-  std::ptrdiff_t span = to - from;
-  if (span <= 0 || span > kGroupSpanMax) span = kLineSize;
-  for (const char *line = from - kGroupLead; line < from + span; line += kLineSize) {
-    prefetch(line);
-  }
+  const auto from = reinterpret_cast<std::uintptr_t>(groups[number]);
+  const auto to = number + 1 <= used ? reinterpret_cast<std::uintptr_t>(groups[number + 1]) : from;
+  const std::uintptr_t span = to > from && to - from <= kGroupSpanMax ? to - from : kLineSize;
+  const std::uintptr_t start = from > kGroupLead ? from - kGroupLead : from;
+  for (std::uintptr_t line = start; line < from + span; line += kLineSize) prefetch(line);
 }
 
 }  // namespace

@@ -28,9 +28,10 @@ void free_node(RecordNode *node) noexcept {
 }
 
 // The farthest the next node may lie after a node for the memory between
-// them to be taken as the next item's cells.
-constexpr std::ptrdiff_t kRecordSpanMax = 2048;
-constexpr std::ptrdiff_t kLineSize = 64;
+// them to be taken as the next item's cells. Addresses are compared as
+// numbers: the nodes are separate blocks.
+constexpr std::uintptr_t kRecordSpanMax = 2048;
+constexpr std::uintptr_t kLineSize = 64;
 
 // A prefetch has no effect the compiler can see, so a function that only
 // prefetches may be dropped as having no effect: the ones here are always
@@ -41,17 +42,21 @@ constexpr std::ptrdiff_t kLineSize = 64;
 #define DADOZ_PREFETCH_INLINE inline
 #endif
 
-DADOZ_PREFETCH_INLINE void prefetch(const void *address) noexcept {
+DADOZ_PREFETCH_INLINE void prefetch(std::uintptr_t address) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
+  __builtin_prefetch(reinterpret_cast<const void *>(address));
 #else
   (void)address;
 #endif
 }
 
+DADOZ_PREFETCH_INLINE std::uintptr_t address_of(const RecordNode *node) noexcept {
+  return reinterpret_cast<std::uintptr_t>(node);
+}
+
 // Fetches the lines from just after `from` up to and including `to`.
-DADOZ_PREFETCH_INLINE void prefetch_between(const char *from, const char *to) noexcept {
-  for (const char *line = from + kLineSize; line <= to; line += kLineSize) prefetch(line);
+DADOZ_PREFETCH_INLINE void prefetch_between(std::uintptr_t from, std::uintptr_t to) noexcept {
+  for (std::uintptr_t line = from + kLineSize; line <= to; line += kLineSize) prefetch(line);
 }
 
 // The memory a lookup fetches ahead. Nodes made by a load lie right after
@@ -65,18 +70,18 @@ DADOZ_PREFETCH_INLINE void prefetch_between(const char *from, const char *to) no
 // lookup fetches the found node's own item, whose values it is about to
 // read, and the next node, which the next lookup tries first.
 DADOZ_PREFETCH_INLINE void prefetch_around(const RecordNode *node, bool walking) noexcept {
-  const char *at = reinterpret_cast<const char *>(node);
+  const std::uintptr_t at = address_of(node);
   const RecordNode *next = node->next;
   if (!walking) {
-    const char *before = reinterpret_cast<const char *>(node->prev);
-    if (before != nullptr && before < at && at - before <= kRecordSpanMax) {
-      prefetch_between(before, at);
+    if (node->prev != nullptr) {
+      const std::uintptr_t before = address_of(node->prev);
+      if (before < at && at - before <= kRecordSpanMax) prefetch_between(before, at);
     }
-    if (next != nullptr) prefetch(next);
+    if (next != nullptr) prefetch(address_of(next));
     return;
   }
   if (next == nullptr) return;
-  const char *to = reinterpret_cast<const char *>(next);
+  const std::uintptr_t to = address_of(next);
   if (to > at && to - at <= kRecordSpanMax) {
     prefetch_between(at, to + (to - at));
   } else {
