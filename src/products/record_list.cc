@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/alloc.h"
-#include "runtime/cell.h"
 #include "runtime/chain.h"
 #include "runtime/text.h"
 
@@ -24,14 +23,17 @@ const char *or_empty(const char *name) noexcept {
 }
 
 void free_node(RecordNode *node) noexcept {
-  cell_release(nullptr, node);
+  mem_free(node);
 }
 
-// The farthest the next node may lie after a node for the memory between
-// them to be taken as the next item's cells. Addresses are compared as
-// numbers: the nodes are separate blocks.
-constexpr std::uintptr_t kRecordSpanMax = 2048;
+// Addresses are compared as numbers: the items are separate blocks.
 constexpr std::uintptr_t kLineSize = 64;
+// The farthest the next item may lie after an item for the memory between
+// them to be taken as the next item's cells.
+constexpr std::uintptr_t kRecordSpanMax = 2048;
+// How much memory before an item is fetched with it when the item before it
+// is not at hand.
+constexpr std::uintptr_t kRecordLead = 640;
 
 // A prefetch has no effect the compiler can see, so a function that only
 // prefetches may be dropped as having no effect: the ones here are always
@@ -50,8 +52,8 @@ DADOZ_PREFETCH_INLINE void prefetch(std::uintptr_t address) noexcept {
 #endif
 }
 
-DADOZ_PREFETCH_INLINE std::uintptr_t address_of(const RecordNode *node) noexcept {
-  return reinterpret_cast<std::uintptr_t>(node);
+DADOZ_PREFETCH_INLINE std::uintptr_t address_of(const void *block) noexcept {
+  return reinterpret_cast<std::uintptr_t>(block);
 }
 
 // Fetches the lines from just after `from` up to and including `to`.
@@ -59,9 +61,9 @@ DADOZ_PREFETCH_INLINE void prefetch_between(std::uintptr_t from, std::uintptr_t 
   for (std::uintptr_t line = from + kLineSize; line <= to; line += kLineSize) prefetch(line);
 }
 
-// The memory a lookup fetches ahead. Nodes made by a load lie right after
-// their item's cells, so the memory between a node and the one before it is
-// the node's item with its values.
+// The memory a lookup fetches ahead. A load makes each item after its
+// values, item after item in file order, so the memory between an item and
+// the one before it is the item with its values.
 //
 // Callers often go through a file in file order (a listing, then a field of
 // each item). When a lookup finds the node after the one found before, the
@@ -70,18 +72,15 @@ DADOZ_PREFETCH_INLINE void prefetch_between(std::uintptr_t from, std::uintptr_t 
 // lookup fetches the found node's own item, whose values it is about to
 // read, and the next node, which the next lookup tries first.
 DADOZ_PREFETCH_INLINE void prefetch_around(const RecordNode *node, bool walking) noexcept {
-  const std::uintptr_t at = address_of(node);
+  const std::uintptr_t at = address_of(node->item);
   const RecordNode *next = node->next;
   if (!walking) {
-    if (node->prev != nullptr) {
-      const std::uintptr_t before = address_of(node->prev);
-      if (before < at && at - before <= kRecordSpanMax) prefetch_between(before, at);
-    }
+    if (at > kRecordLead) prefetch_between(at - kRecordLead, at);
     if (next != nullptr) prefetch(address_of(next));
     return;
   }
   if (next == nullptr) return;
-  const std::uintptr_t to = address_of(next);
+  const std::uintptr_t to = address_of(next->item);
   if (to > at && to - at <= kRecordSpanMax) {
     prefetch_between(at, to + (to - at));
   } else {
@@ -213,9 +212,8 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   // The name's copy follows the node in the same block, so a lookup that
   // compares it reads the node's own memory.
   const std::size_t length = std::strlen(name);
-  unsigned char *block = cell_block_alloc(kCellPrefixSize + sizeof(RecordNode) + length + 1, false);
-  if (block == nullptr) return nullptr;
-  auto *node = reinterpret_cast<RecordNode *>(block + kCellPrefixSize);
+  auto *node = static_cast<RecordNode *>(mem_alloc(sizeof(RecordNode) + length + 1));
+  if (node == nullptr) return nullptr;
   *node = RecordNode{};
   char *copy = reinterpret_cast<char *>(node + 1);
   std::memcpy(copy, name, length + 1);

@@ -18,11 +18,9 @@
 // nodes). Numbers are given out in the order of the appends and reused
 // after removals.
 //
-// A node's block is a cell block (see runtime/cell.h): while a load reads a
-// file under a CellArenaScope, the node comes from the load's arena right
-// after its item's cells, so that the node, the item and the item's values
-// lie side by side and a walk in file order reads memory in order. Such a
-// list must be emptied before its arena is released.
+// A lookup also starts fetching the memory its caller reads next (see
+// record_list.cc): the found item's values, or, in a walk in file order,
+// the next items.
 //
 // The list never holds more than kRecordListMax nodes, so its count always
 // fits the files' 16-bit count.
