@@ -47,17 +47,20 @@ DADOZ_PREFETCH_INLINE void prefetch(std::uintptr_t address) {
 #endif
 }
 
-// Starts fetching the cells of group `number` of the `used` groups; they
-// lie from a little before the group's cell (its name) up to the next
-// group's.
-DADOZ_PREFETCH_INLINE void prefetch_group(Group *const *groups, std::size_t used,
-                                          std::size_t number) {
-  if (number > used) return;
+// The memory of group `number` of the `used` groups (from 1): its cells lie
+// from a little before the group's cell (its name) up to the next group's.
+// Empty for a number past the last group.
+struct Span {
+  std::uintptr_t from = 0;
+  std::uintptr_t to = 0;
+};
+
+Span group_span(Group *const *groups, std::size_t used, std::size_t number) {
+  if (number == 0 || number > used) return {};
   const auto from = reinterpret_cast<std::uintptr_t>(groups[number]);
   const auto to = number + 1 <= used ? reinterpret_cast<std::uintptr_t>(groups[number + 1]) : from;
   const std::uintptr_t span = to > from && to - from <= kGroupSpanMax ? to - from : kLineSize;
-  const std::uintptr_t start = from > kGroupLead ? from - kGroupLead : from;
-  for (std::uintptr_t line = start; line < from + span; line += kLineSize) prefetch(line);
+  return {from > kGroupLead ? from - kGroupLead : from, from + span};
 }
 
 }  // namespace
@@ -85,6 +88,8 @@ void GroupIndex::clear() {
   groups_ = nullptr;
   groups_capacity_ = 0;
   last_ = 0;
+  fetch_from_ = 0;
+  fetch_to_ = 0;
 }
 
 bool GroupIndex::grow_slots() {
@@ -140,13 +145,30 @@ Group *GroupIndex::named(std::size_t number, const char *name) const {
   return own != nullptr && same_name(own->text, name) ? group : nullptr;
 }
 
+void GroupIndex::fetch_on(bool all) const {
+  // So many lines at a time that the fetches do not queue up behind each
+  // other and hold the lookup up.
+  constexpr int kLinesAtOnce = 16;
+  for (int i = 0; (all || i < kLinesAtOnce) && fetch_from_ < fetch_to_; ++i) {
+    prefetch(fetch_from_);
+    fetch_from_ += kLineSize;
+  }
+}
+
 Group *GroupIndex::find(const char *name) const {
   if (name == nullptr || capacity_ == 0) return nullptr;
-  if (Group *group = named(last_, name)) return group;
+  if (Group *group = named(last_, name)) {
+    fetch_on(false);
+    return group;
+  }
   if (Group *group = named(last_ + 1, name)) {
-    // A walk in file order: the group after this one comes next.
+    // A walk in file order: the group after this one comes next. Its cells
+    // are fetched a part at a time, over this lookup and those that follow.
     ++last_;
-    prefetch_group(groups_, used_, last_ + 1);
+    const Span next = group_span(groups_, used_, last_ + 1);
+    fetch_from_ = next.from;
+    fetch_to_ = next.to;
+    fetch_on(false);
     return group;
   }
   const std::uint32_t hash = name_hash(name);
@@ -156,7 +178,10 @@ Group *GroupIndex::find(const char *name) const {
     if (slot.hash != hash) continue;
     // The caller goes on to the group's components: all of the group's
     // cells are asked for at once rather than one after another.
-    prefetch_group(groups_, used_, slot.number);
+    const Span own = group_span(groups_, used_, slot.number);
+    fetch_from_ = own.from;
+    fetch_to_ = own.to;
+    fetch_on(true);
     if (Group *group = named(slot.number, name)) {
       last_ = slot.number;
       return group;

@@ -3,7 +3,9 @@
 // A lookup first tries the group the last one found and the group recorded
 // after it (walks in file order ask for those), then the table. Once a walk
 // in that order is seen, the memory of the next group (a load lays out each
-// group's cells side by side, in file order) is fetched ahead.
+// group's cells side by side, in file order) is fetched ahead, a part with
+// each lookup; a group found through the table has its own memory fetched
+// at once.
 //
 // The index maps a name, compared without regard to ASCII letter case, to the
 // first group of the map that carries it; later groups of the same name (a
@@ -63,6 +65,11 @@ class GroupIndex {
   // The number of the group the last find() gave (0: none). Callers mostly
   // ask for the same group again or for the one after it.
   mutable std::size_t last_ = 0;
+  // The memory still to be fetched ahead (of the group after the one found
+  // last), and the fetch of some of it (`all`: all of it).
+  mutable std::uintptr_t fetch_from_ = 0;
+  mutable std::uintptr_t fetch_to_ = 0;
+  void fetch_on(bool all) const;
 };
 
 // True when the texts agree over their whole length with "A" to "Z" taken as
