@@ -18,9 +18,11 @@
 // nodes). Numbers are given out in the order of the appends and reused
 // after removals.
 //
-// A lookup also starts fetching the memory its caller reads next (see
-// record_list.cc): the found item's values, or, in a walk in file order,
-// the next items.
+// A lookup first tries the node after the one the lookup before it found
+// (walks in file order ask for that one) and reads the table only when that
+// is not the node asked for. It also starts fetching the memory its caller
+// reads next (see record_list.cc): the found item's values, or, in a walk
+// in file order, the next items.
 //
 // The list never holds more than kRecordListMax nodes, so its count always
 // fits the files' 16-bit count.
