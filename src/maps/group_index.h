@@ -1,5 +1,12 @@
 // Finds a map's groups by name without walking the group list.
 //
+// A lookup first tries the group the last one found and the group recorded
+// after it (walks in file order ask for those), then the table. Once a walk
+// in that order is seen, the memory of the next group (a load lays out each
+// group's cells side by side, in file order) is fetched ahead, a part with
+// each lookup; a group found through the table has its own memory fetched
+// at once.
+//
 // The index maps a name, compared without regard to ASCII letter case, to the
 // first group of the map that carries it; later groups of the same name (a
 // file may hold several) stay reachable only through the group list, as they
@@ -37,18 +44,32 @@ class GroupIndex {
   void clear();
 
  private:
-  // The name is compared through the group itself (its atom), so a slot
-  // holds only the hash of the folded name and the group: four slots to a
-  // cache line, and a lookup reads the slot and then the group it needs
-  // anyway.
+  // A slot holds the hash of the folded name and the number of the group
+  // (its place in groups_, from 1; 0: the slot is free): eight slots to a
+  // cache line. The name is compared through the group itself (its atom).
   struct Slot {
     std::uint32_t hash;
-    Group *group;  // null: the slot is free
+    std::uint32_t number;
   };
-  bool grow();
+  bool grow_slots();
+  bool grow_groups();
+  // The group of `number` when its name equals `name`, else null.
+  Group *named(std::size_t number, const char *name) const;
+
   Slot *slots_ = nullptr;
   std::size_t capacity_ = 0;  // a power of two, or 0
   std::size_t used_ = 0;
+  // The groups recorded, in the order of add() (file order), from entry 1.
+  Group **groups_ = nullptr;
+  std::size_t groups_capacity_ = 0;
+  // The number of the group the last find() gave (0: none). Callers mostly
+  // ask for the same group again or for the one after it.
+  mutable std::size_t last_ = 0;
+  // The memory still to be fetched ahead (of the group after the one found
+  // last), and the fetch of some of it (`all`: all of it).
+  mutable std::uintptr_t fetch_from_ = 0;
+  mutable std::uintptr_t fetch_to_ = 0;
+  void fetch_on(bool all) const;
 };
 
 // True when the texts agree over their whole length with "A" to "Z" taken as

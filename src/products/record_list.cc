@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/alloc.h"
-#include "runtime/cell.h"
 #include "runtime/chain.h"
 #include "runtime/text.h"
 
@@ -24,36 +23,66 @@ const char *or_empty(const char *name) noexcept {
 }
 
 void free_node(RecordNode *node) noexcept {
-  cell_release(nullptr, node);
+  mem_free(node);
 }
 
-// The farthest the next node may lie after a node for the memory between
+// Addresses are compared as numbers: the items are separate blocks.
+constexpr std::uintptr_t kLineSize = 64;
+// The farthest the next item may lie after an item for the memory between
 // them to be taken as the next item's cells.
-constexpr std::ptrdiff_t kRecordSpanMax = 2048;
-constexpr std::ptrdiff_t kLineSize = 64;
+constexpr std::uintptr_t kRecordSpanMax = 2048;
+// How much memory before an item is fetched with it when the item before it
+// is not at hand.
+constexpr std::uintptr_t kRecordLead = 640;
 
-inline void prefetch(const void *address) noexcept {
+// A prefetch has no effect the compiler can see, so a function that only
+// prefetches may be dropped as having no effect: the ones here are always
+// expanded where they are called.
 #if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
+#define DADOZ_PREFETCH_INLINE __attribute__((always_inline)) inline
+#else
+#define DADOZ_PREFETCH_INLINE inline
+#endif
+
+DADOZ_PREFETCH_INLINE void prefetch(std::uintptr_t address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(reinterpret_cast<const void *>(address));
 #else
   (void)address;
 #endif
 }
 
+DADOZ_PREFETCH_INLINE std::uintptr_t address_of(const void *block) noexcept {
+  return reinterpret_cast<std::uintptr_t>(block);
+}
+
+// Fetches the lines from just after `from` up to and including `to`.
+DADOZ_PREFETCH_INLINE void prefetch_between(std::uintptr_t from, std::uintptr_t to) noexcept {
+  for (std::uintptr_t line = from + kLineSize; line <= to; line += kLineSize) prefetch(line);
+}
+
+// The memory a lookup fetches ahead. A load makes each item after its
+// values, item after item in file order, so the memory between an item and
+// the one before it is the item with its values.
+//
 // Callers often go through a file in file order (a listing, then a field of
-// each item), so a lookup starts fetching what the next lookups will read.
-// Nodes made by a load lie right after their item's cells, so the memory
-// from this node up to the next one is the next item with its values; the
-// item after it, of much the same size, is fetched as well, so that its
-// memory has arrived by the time it is asked for.
-void prefetch_following(const RecordNode *node) noexcept {
+// each item). When a lookup finds the node after the one found before, the
+// next item and the one after it (of much the same size) are fetched, so
+// that their memory has arrived by the time they are asked for. Any other
+// lookup fetches the found node's own item, whose values it is about to
+// read, and the next node, which the next lookup tries first.
+DADOZ_PREFETCH_INLINE void prefetch_around(const RecordNode *node, bool walking) noexcept {
+  const std::uintptr_t at = address_of(node->item);
   const RecordNode *next = node->next;
+  if (!walking) {
+    if (at > kRecordLead) prefetch_between(at - kRecordLead, at);
+    if (next != nullptr) prefetch(address_of(next));
+    return;
+  }
   if (next == nullptr) return;
-  const char *from = reinterpret_cast<const char *>(node);
-  const char *to = reinterpret_cast<const char *>(next);
-  if (to > from && to - from <= kRecordSpanMax) {
-    const char *end = to + (to - from);
-    for (const char *line = from + kLineSize; line <= end; line += kLineSize) prefetch(line);
+  const std::uintptr_t to = address_of(next->item);
+  if (to > at && to - at <= kRecordSpanMax) {
+    prefetch_between(at, to + (to - at));
   } else {
     prefetch(to);
   }
@@ -93,16 +122,17 @@ RecordNode *RecordList::find(const char *name, bool last) const noexcept {
   // and is the node asked for (the first node of its name is the one whose
   // same_prev does not lead back to it), the table is not read.
   RecordNode *node = following_;
-  if (node != nullptr && node->hash == hash && text_equal_nocase(node->name, name) &&
-      (last ? node->same_next == nullptr : node->same_prev->same_next != node)) {
-  } else {
+  const bool walking = node != nullptr && node->hash == hash &&
+                       text_equal_nocase(node->name, name) &&
+                       (last ? node->same_next == nullptr : node->same_prev->same_next != node);
+  if (!walking) {
     const Slot *slot = find_slot(name, hash);
     if (slot == nullptr || *slot == 0) return nullptr;
     node = nodes_[*slot & kNumberMask];
     if (last) node = node->same_prev;
   }
   following_ = node->next;
-  prefetch_following(node);
+  prefetch_around(node, walking);
   return node;
 }
 
@@ -182,9 +212,8 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   // The name's copy follows the node in the same block, so a lookup that
   // compares it reads the node's own memory.
   const std::size_t length = std::strlen(name);
-  unsigned char *block = cell_block_alloc(kCellPrefixSize + sizeof(RecordNode) + length + 1, false);
-  if (block == nullptr) return nullptr;
-  auto *node = reinterpret_cast<RecordNode *>(block + kCellPrefixSize);
+  auto *node = static_cast<RecordNode *>(mem_alloc(sizeof(RecordNode) + length + 1));
+  if (node == nullptr) return nullptr;
   *node = RecordNode{};
   char *copy = reinterpret_cast<char *>(node + 1);
   std::memcpy(copy, name, length + 1);

@@ -18,11 +18,11 @@
 // nodes). Numbers are given out in the order of the appends and reused
 // after removals.
 //
-// A node's block is a cell block (see runtime/cell.h): while a load reads a
-// file under a CellArenaScope, the node comes from the load's arena right
-// after its item's cells, so that the node, the item and the item's values
-// lie side by side and a walk in file order reads memory in order. Such a
-// list must be emptied before its arena is released.
+// A lookup first tries the node after the one the lookup before it found
+// (walks in file order ask for that one) and reads the table only when that
+// is not the node asked for. It also starts fetching the memory its caller
+// reads next (see record_list.cc): the found item's values, or, in a walk
+// in file order, the next items.
 //
 // The list never holds more than kRecordListMax nodes, so its count always
 // fits the files' 16-bit count.
