@@ -43,7 +43,8 @@ const Profile::Section *SectionSource::find(std::string_view name) const {
   const auto &all = profile_->all();
   if (last_section_ != nullptr) {
     const std::size_t next = static_cast<std::size_t>(last_section_ - all.data()) + 1;
-    if (next < all.size() && all[next].first_of_name && equal_nocase(all[next].name, name)) {
+    if (next < all.size() && all[next].first_of_name &&
+        equal_nocase(profile_->name(all[next]), name)) {
       return &all[next];
     }
   }
@@ -61,9 +62,9 @@ Text SectionSource::value(std::string_view section, const char *key) const {
     last_section_ = found;
   }
   if (found == nullptr) return Text();
-  const Profile::Entry *entry = found->entry(key);
-  if (entry == nullptr || !entry->value) return Text();
-  std::string_view v = *entry->value;
+  const Profile::Entry *entry = profile_->entry(*found, key);
+  if (entry == nullptr || entry->value_at == Profile::kNoValue) return Text();
+  std::string_view v = profile_->raw_value(*entry);
   // A matching pair of surrounding quotes is removed, as the system does.
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
