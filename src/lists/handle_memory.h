@@ -66,7 +66,7 @@ void caller_names(const List &list, char ***names, std::uint16_t *count) {
   Vec<std::string_view> all;
   try {
     all.reserve(list.size());
-    for (const auto &item : list) all.push_back(view(item.name));
+    for (const auto &item : list) all.push_back(item.name());
   } catch (const std::bad_alloc &) {
     return;
   }

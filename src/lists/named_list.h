@@ -6,8 +6,8 @@
 // next of that name is the one found. Finding, appending and removing cost
 // the same however long the list is.
 //
-// `Item` must have a member `Text name` that is never changed while the item
-// is in the list.
+// `Item` must have a member `std::string_view name() const` whose text is
+// never changed while the item is in the list.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "lists/lists_memory.h"
+#include "lists/name_table.h"
 #include "runtime/chain.h"
 
 namespace dadoz::lists {
@@ -27,10 +28,10 @@ class NamedList {
     Node *prev = nullptr;
     Node *next = nullptr;
     Node *next_same = nullptr;  // the next node of the same name, in list order
+    Node *last_same = nullptr;  // in the first node of a name: the last one
   };
-  struct Chain {
-    Node *first;
-    Node *last;
+  struct NameOfNode {
+    std::string_view operator()(const Node *node) const noexcept { return node->item.name(); }
   };
 
  public:
@@ -45,8 +46,8 @@ class NamedList {
   void reserve(std::size_t count) { index_.reserve(count); }
 
   Item *find(std::string_view name) noexcept {
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &it->second.first->item;
+    Node *node = index_.find(name);
+    return node == nullptr ? nullptr : &node->item;
   }
 
   // Appends the item; throws std::bad_alloc and leaves the list as it was
@@ -61,18 +62,18 @@ class NamedList {
       mem_free(block);
       throw;
     }
-    std::string_view key = view(node->item.name);
-    std::pair<typename NocaseIndex<Chain>::iterator, bool> placed;
-    try {
-      placed = index_.try_emplace(key, Chain{node, node});
-    } catch (...) {
-      item = std::move(node->item);
-      destroy(node);
-      throw;
-    }
-    if (!placed.second) {
-      placed.first->second.last->next_same = node;
-      placed.first->second.last = node;
+    if (Node *head = index_.find(node->item.name())) {
+      head->last_same->next_same = node;
+      head->last_same = node;
+    } else {
+      try {
+        index_.insert(node);
+      } catch (...) {
+        item = std::move(node->item);
+        destroy(node);
+        throw;
+      }
+      node->last_same = node;
     }
     chain_append(first_, last_, node);
     ++size_;
@@ -83,20 +84,14 @@ class NamedList {
   // it first. False when there is none.
   template <class Fn>
   bool remove_first(std::string_view name, Fn &&before_release) {
-    auto it = index_.find(name);
-    if (it == index_.end()) return false;
-    Node *node = it->second.first;
+    Node *node = index_.find(name);
+    if (node == nullptr) return false;
     before_release(node->item);
     if (node->next_same == nullptr) {
-      index_.erase(it);
+      index_.erase(node);
     } else {
-      // The key views the removed node's name; make it view the next one's.
-      // The entry is taken out and put back as it is, so nothing is
-      // allocated.
-      auto entry = index_.extract(it);
-      entry.key() = view(node->next_same->item.name);
-      entry.mapped().first = node->next_same;
-      index_.insert(std::move(entry));
+      node->next_same->last_same = node->last_same;
+      index_.replace(node, node->next_same);
     }
     chain_unlink(first_, last_, node);
     --size_;
@@ -143,7 +138,7 @@ class NamedList {
   Node *first_ = nullptr;
   Node *last_ = nullptr;
   std::size_t size_ = 0;
-  NocaseIndex<Chain> index_;
+  NameTable<Node, NameOfNode> index_;
 };
 
 }  // namespace dadoz::lists

@@ -8,21 +8,16 @@
 namespace dadoz::lists {
 
 PackageNode *PackageRegistry::find(std::string_view section) noexcept {
-  auto it = index_.find(section);
-  return it == index_.end() ? nullptr : it->second;
+  return index_.find(section);
 }
 
 PackageNode *PackageRegistry::add(Package &&package) {
-  if (PackageNode *known = find(view(package.section))) {
-    if (known->references == UINT32_MAX) throw std::bad_alloc();
-    ++known->references;
-    return known;
-  }
+  if (PackageNode *known = find(package.section())) return refer(known);
   void *block = mem_alloc(sizeof(PackageNode));
   if (block == nullptr) throw std::bad_alloc();
   PackageNode *node = new (block) PackageNode{1, std::move(package)};
   try {
-    index_.emplace(view(node->package.section), node);
+    index_.insert(node);
   } catch (...) {
     package = std::move(node->package);
     node->~PackageNode();
@@ -34,15 +29,20 @@ PackageNode *PackageRegistry::add(Package &&package) {
   return node;
 }
 
+PackageNode *PackageRegistry::refer(PackageNode *node) {
+  if (node->references == UINT32_MAX) throw std::bad_alloc();
+  ++node->references;
+  return node;
+}
+
 void PackageRegistry::drop(std::string_view section) noexcept {
-  auto it = index_.find(section);
-  if (it == index_.end()) return;
-  PackageNode *node = it->second;
+  PackageNode *node = index_.find(section);
+  if (node == nullptr) return;
   if (node->references > 1) {
     --node->references;
     return;
   }
-  index_.erase(it);
+  index_.erase(node);
   chain_unlink(first_, last_, node);
   --size_;
   node->~PackageNode();
