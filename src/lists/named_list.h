@@ -4,7 +4,8 @@
 // a name (compared without regard to ASCII case); find() gives the first of
 // them in list order, and remove_first() removes that one, after which the
 // next of that name is the one found. Finding, appending and removing cost
-// the same however long the list is.
+// the same however long the list is. Items are mostly visited in list
+// order: the item after the one found last is tried before the index.
 //
 // `Item` must have a member `std::string_view name() const` whose text is
 // never changed while the item is in the list.
@@ -27,8 +28,9 @@ class NamedList {
     Item item;
     Node *prev = nullptr;
     Node *next = nullptr;
-    Node *next_same = nullptr;  // the next node of the same name, in list order
-    Node *last_same = nullptr;  // in the first node of a name: the last one
+    Node *next_same = nullptr;   // the next node of the same name, in list order
+    Node *last_same = nullptr;   // in the first node of a name: the last one
+    bool first_of_name = false;  // whether the index holds this node
   };
   struct NameOfNode {
     std::string_view operator()(const Node *node) const noexcept { return node->item.name(); }
@@ -46,8 +48,18 @@ class NamedList {
   void reserve(std::size_t count) { index_.reserve(count); }
 
   Item *find(std::string_view name) noexcept {
+    if (hint_ != nullptr) {
+      for (Node *near : {hint_->next, hint_}) {
+        if (near != nullptr && near->first_of_name && equal_nocase(near->item.name(), name)) {
+          hint_ = near;
+          return &near->item;
+        }
+      }
+    }
     Node *node = index_.find(name);
-    return node == nullptr ? nullptr : &node->item;
+    if (node == nullptr) return nullptr;
+    hint_ = node;
+    return &node->item;
   }
 
   // Appends the item; throws std::bad_alloc and leaves the list as it was
@@ -74,6 +86,7 @@ class NamedList {
         throw;
       }
       node->last_same = node;
+      node->first_of_name = true;
     }
     chain_append(first_, last_, node);
     ++size_;
@@ -91,8 +104,10 @@ class NamedList {
       index_.erase(node);
     } else {
       node->next_same->last_same = node->last_same;
+      node->next_same->first_of_name = true;
       index_.replace(node, node->next_same);
     }
+    if (hint_ == node) hint_ = nullptr;
     chain_unlink(first_, last_, node);
     --size_;
     destroy(node);
@@ -106,7 +121,7 @@ class NamedList {
       destroy(node);
       node = next;
     }
-    first_ = last_ = nullptr;
+    first_ = last_ = hint_ = nullptr;
     size_ = 0;
     index_.clear();
   }
@@ -137,6 +152,7 @@ class NamedList {
 
   Node *first_ = nullptr;
   Node *last_ = nullptr;
+  Node *hint_ = nullptr;  // the node found last
   std::size_t size_ = 0;
   NameTable<Node, NameOfNode> index_;
 };

@@ -8,7 +8,17 @@
 namespace dadoz::lists {
 
 PackageNode *PackageRegistry::find(std::string_view section) noexcept {
-  return index_.find(section);
+  if (hint_ != nullptr) {
+    for (PackageNode *near : {hint_->next, hint_}) {
+      if (near != nullptr && equal_nocase(near->package.section(), section)) {
+        hint_ = near;
+        return near;
+      }
+    }
+  }
+  PackageNode *node = index_.find(section);
+  if (node != nullptr) hint_ = node;
+  return node;
 }
 
 PackageNode *PackageRegistry::add(Package &&package) {
@@ -43,6 +53,7 @@ void PackageRegistry::drop(std::string_view section) noexcept {
     return;
   }
   index_.erase(node);
+  if (hint_ == node) hint_ = nullptr;
   chain_unlink(first_, last_, node);
   --size_;
   node->~PackageNode();
@@ -57,7 +68,7 @@ void PackageRegistry::clear() noexcept {
     mem_free(node);
     node = next;
   }
-  first_ = last_ = nullptr;
+  first_ = last_ = hint_ = nullptr;
   size_ = 0;
   index_.clear();
 }

@@ -54,7 +54,9 @@ class PackageRegistry {
   PackageRegistry &operator=(const PackageRegistry &) = delete;
   ~PackageRegistry() { clear(); }
 
-  // The registered package of that section name, or null.
+  // The registered package of that section name, or null. Packages are
+  // mostly visited in order: the one after the package found last is tried
+  // before the index.
   PackageNode *find(std::string_view section) noexcept;
 
   // package_registry_add: when a package of the same section name is
@@ -81,6 +83,7 @@ class PackageRegistry {
  private:
   PackageNode *first_ = nullptr;
   PackageNode *last_ = nullptr;
+  PackageNode *hint_ = nullptr;  // the node found last
   std::size_t size_ = 0;
   struct SectionOf {
     std::string_view operator()(const PackageNode *node) const noexcept {

@@ -42,17 +42,18 @@ class TextPack {
     TextPack pack;
     if (count == 0) return pack;
     if (chars >= UINT32_MAX || count >= UINT32_MAX / 8) throw std::bad_alloc();
-    void *block = mem_alloc((count + 1) * sizeof(std::uint32_t) + chars);
+    void *block = mem_alloc((count + kHead) * sizeof(std::uint32_t) + chars);
     if (block == nullptr) throw std::bad_alloc();
     auto *head = static_cast<std::uint32_t *>(block);
     head[0] = static_cast<std::uint32_t>(count);
-    char *out = reinterpret_cast<char *>(head + count + 1);
+    head[1] = static_cast<std::uint32_t>(chars);
+    char *out = reinterpret_cast<char *>(head + count + kHead);
     std::uint32_t end = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const std::string_view text = text_at(i);
       if (!text.empty()) std::memcpy(out + end, text.data(), text.size());
       end += static_cast<std::uint32_t>(text.size());
-      head[i + 1] = end;
+      head[i + kHead] = end;
     }
     pack.block_ = head;
     return pack;
@@ -63,19 +64,51 @@ class TextPack {
 
   std::string_view operator[](std::size_t i) const noexcept {
     if (block_ == nullptr || i >= block_[0]) return std::string_view();
-    const std::uint32_t begin = i == 0 ? 0 : block_[i];
-    const char *chars = reinterpret_cast<const char *>(block_ + block_[0] + 1);
-    return std::string_view(chars + begin, block_[i + 1] - begin);
+    const std::uint32_t begin = i == 0 ? 0 : block_[i + kHead - 1];
+    return std::string_view(chars() + begin, block_[i + kHead] - begin);
   }
 
   // Text `i` replaced by `text` (the row made longer when needed). Throws
   // std::bad_alloc and leaves the pack as it was.
   void replace(std::size_t i, std::string_view text) {
+    if (i < size() && fits_in_place(i, text)) {
+      const std::string_view old = (*this)[i];
+      char *const base = chars();
+      const std::uint32_t count = block_[0];
+      const std::uint32_t begin = static_cast<std::uint32_t>(old.data() - base);
+      const std::uint32_t old_end = begin + static_cast<std::uint32_t>(old.size());
+      const std::uint32_t all_end = block_[count + kHead - 1];
+      const std::uint32_t new_end = begin + static_cast<std::uint32_t>(text.size());
+      std::memmove(base + new_end, base + old_end, all_end - old_end);
+      if (!text.empty()) std::memcpy(base + begin, text.data(), text.size());
+      for (std::uint32_t j = static_cast<std::uint32_t>(i); j < count; ++j) {
+        block_[j + kHead] = block_[j + kHead] - old_end + new_end;
+      }
+      return;
+    }
     const std::size_t count = size() > i ? size() : i + 1;
     *this = make(count, [&](std::size_t j) { return j == i ? text : (*this)[j]; });
   }
 
  private:
+  static constexpr std::size_t kHead = 2;  // the number, the room
+
+  char *chars() const noexcept { return reinterpret_cast<char *>(block_ + block_[0] + kHead); }
+
+  // Whether the block has room for `text` in the place of text `i`, and
+  // `text` is no part of the block.
+  bool fits_in_place(std::size_t i, std::string_view text) const noexcept {
+    const char *const base = chars();
+    const std::size_t room = block_[1];
+    const std::size_t used = block_[block_[0] + kHead - 1];
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    if (!text.empty() && at + text.size() > reinterpret_cast<std::uintptr_t>(block_) &&
+        at < reinterpret_cast<std::uintptr_t>(base + room)) {
+      return false;
+    }
+    return used - (*this)[i].size() + text.size() <= room;
+  }
+
   std::uint32_t *block_ = nullptr;
 };
 
