@@ -38,7 +38,7 @@ class TextPack {
   template <class TextAt>
   static TextPack make(std::size_t count, TextAt &&text_at) {
     std::size_t chars = 0;
-    for (std::size_t i = 0; i < count; ++i) chars += text_at(i).size();
+    for (std::size_t i = 0; i < count; ++i) chars += std::string_view(text_at(i)).size();
     TextPack pack;
     if (count == 0) return pack;
     if (chars >= UINT32_MAX || count >= UINT32_MAX / 8) throw std::bad_alloc();
@@ -50,7 +50,8 @@ class TextPack {
     char *out = reinterpret_cast<char *>(head + count + kHead);
     std::uint32_t end = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view text = text_at(i);
+      const auto &given = text_at(i);  // kept alive when it is a temporary
+      const std::string_view text(given);
       if (!text.empty()) std::memcpy(out + end, text.data(), text.size());
       end += static_cast<std::uint32_t>(text.size());
       head[i + kHead] = end;
