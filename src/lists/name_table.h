@@ -55,7 +55,7 @@ class NameTable {
   // Makes room for `count` names in all. Throws std::bad_alloc and leaves
   // the table as it was.
   void reserve(std::size_t count) {
-    if (count <= (mask_ + 1) / 2 && slots_ != nullptr) return;
+    if (count == 0 || (count <= (mask_ + 1) / 2 && slots_ != nullptr)) return;
     std::size_t size = 16;
     while (size / 2 < count) {
       if (size > SIZE_MAX / (2 * sizeof(Slot))) throw std::bad_alloc();

@@ -23,6 +23,10 @@ PackageNode *PackageRegistry::find(std::string_view section) noexcept {
 
 PackageNode *PackageRegistry::add(Package &&package) {
   if (PackageNode *known = find(package.section())) return refer(known);
+  return add_new(std::move(package));
+}
+
+PackageNode *PackageRegistry::add_new(Package &&package) {
   void *block = mem_alloc(sizeof(PackageNode));
   if (block == nullptr) throw std::bad_alloc();
   PackageNode *node = new (block) PackageNode{1, std::move(package)};

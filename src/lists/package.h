@@ -65,6 +65,10 @@ class PackageRegistry {
   // caller is to refer to. Throws std::bad_alloc with the registry as it was.
   PackageNode *add(Package &&package);
 
+  // The same for a package whose section name is known not to be
+  // registered.
+  PackageNode *add_new(Package &&package);
+
   // One more reference to a registered package; gives it. Throws
   // std::bad_alloc when its count is at its maximum.
   PackageNode *refer(PackageNode *node);

@@ -72,7 +72,7 @@ bool read_packages(const SectionSource &source, std::string_view section, Packag
     Package package;
     package.fields = reader.read(source, name, kPackageKeys);
     try {
-      packages->push_back(registry->add(std::move(package)));  // reserved: cannot throw
+      packages->push_back(registry->add_new(std::move(package)));  // reserved: cannot throw
     } catch (const std::bad_alloc &) {
       complete = false;  // the release keeps what was read so far
     }

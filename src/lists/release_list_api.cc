@@ -143,7 +143,7 @@ std::int32_t set_packages(ekdx_release *handle, const char *name, const char *co
       }
       Package package;
       package.fields = TextPack::make(2, [section](std::size_t) { return section; });
-      packages.push_back(registry.add(std::move(package)));  // reserved: cannot throw
+      packages.push_back(registry.add_new(std::move(package)));  // reserved: cannot throw
     }
   } catch (const std::bad_alloc &) {
     // All or nothing: the references taken so far are given back, so the
