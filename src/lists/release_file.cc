@@ -98,30 +98,33 @@ ReleaseRead release_file_read(const SectionSource &source, ReleaseList *releases
   const std::size_t count = comma_list_count(list);
   if (count > UINT16_MAX) return ReleaseRead::too_many;
   releases->reserve(releases->size() + count);
+  // The releases first, then their packages: the records of the releases
+  // lie together in memory, in the order in which they are mostly visited.
+  const std::size_t before = releases->size();
   FieldReader<4> release_reader;
-  FieldReader<Package::kFields> package_reader;
-  ReleaseRead result = ReleaseRead::ok;
   comma_list_each(list, [&](std::string_view name) {
-    if (result != ReleaseRead::ok) return;
     Release release;
     release.fields = release_reader.read(source, name, kReleaseKeys);
+    releases->append(std::move(release));
+  });
+  FieldReader<Package::kFields> package_reader;
+  std::size_t skip = before;
+  for (Release &release : *releases) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
     bool too_many = false;
-    bool complete = read_packages(source, release.name(), registry, &release.packages, &too_many,
-                                  package_reader);
+    const bool complete = read_packages(source, release.name(), registry, &release.packages,
+                                        &too_many, package_reader);
     if (too_many) {
       for (PackageNode *node : release.packages) registry->drop(node->package.section());
-      result = ReleaseRead::too_many;
-      return;
+      release.packages.clear();
+      return ReleaseRead::too_many;
     }
     if (!complete) *partial = true;
-    try {
-      releases->append(std::move(release));
-    } catch (...) {
-      for (PackageNode *node : release.packages) registry->drop(node->package.section());
-      throw;
-    }
-  });
-  return result;
+  }
+  return ReleaseRead::ok;
 }
 
 namespace {
