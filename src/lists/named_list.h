@@ -5,7 +5,8 @@
 // them in list order, and remove_first() removes that one, after which the
 // next of that name is the one found. Finding, appending and removing cost
 // the same however long the list is. Items are mostly visited in list
-// order: the item after the one found last is tried before the index.
+// order: the one after the item found last, then that item, are tried
+// before the index.
 //
 // `Item` must have a member `std::string_view name() const` whose text is
 // never changed while the item is in the list.

@@ -55,8 +55,8 @@ class PackageRegistry {
   ~PackageRegistry() { clear(); }
 
   // The registered package of that section name, or null. Packages are
-  // mostly visited in order: the one after the package found last is tried
-  // before the index.
+  // mostly visited in order: the one after the package found last, then
+  // that package, are tried before the index.
   PackageNode *find(std::string_view section) noexcept;
 
   // package_registry_add: when a package of the same section name is
