@@ -14,6 +14,12 @@ Vec<std::string_view> comma_list_split(std::string_view value) {
   return items;
 }
 
+std::size_t comma_list_count(std::string_view value) noexcept {
+  std::size_t count = 0;
+  comma_list_each(value, [&count](std::string_view) { ++count; });
+  return count;
+}
+
 bool comma_list_item_writable(std::string_view item) noexcept {
   return !item.empty() && item.find(',') == std::string_view::npos;
 }

@@ -16,6 +16,21 @@ namespace dadoz::lists {
 // The items of `value` in order, as views into it.
 Vec<std::string_view> comma_list_split(std::string_view value);
 
+// The number of items of `value`.
+std::size_t comma_list_count(std::string_view value) noexcept;
+
+// Calls `fn(item)` for each item of `value` in order.
+template <class Fn>
+void comma_list_each(std::string_view value, Fn &&fn) {
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t comma = value.find(',', start);
+    if (comma == std::string_view::npos) comma = value.size();
+    if (comma > start) fn(value.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
 // Appends the items joined with "," to `out`.
 template <class Items, class TextOf>
 void comma_list_join(const Items &items, TextOf &&text_of, Text *out) {

@@ -63,15 +63,17 @@ template <class List>
 void caller_names(const List &list, char ***names, std::uint16_t *count) {
   if (names != nullptr) *names = nullptr;
   if (count != nullptr) *count = 0;
-  Vec<std::string_view> all;
-  try {
-    all.reserve(list.size());
-    for (const auto &item : list) all.push_back(view(item.name));
-  } catch (const std::bad_alloc &) {
-    return;
-  }
+  // caller_array asks for the texts once each, in order: the list is walked
+  // along with it.
+  auto item = list.begin();
   caller_array(
-      all.size(), [&](std::size_t i) { return all[i]; }, names, count);
+      list.size(),
+      [&item](std::size_t) {
+        const std::string_view name = item->name();
+        ++item;
+        return name;
+      },
+      names, count);
 }
 
 }  // namespace dadoz::lists

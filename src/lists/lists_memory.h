@@ -99,9 +99,10 @@ char *caller_copy(std::string_view text) noexcept;
 // Frees an array of caller copies made so far (entries may be null).
 void caller_array_free(char **array, std::size_t count) noexcept;
 
-// An array of `count` caller copies of the texts `text_at(i)` gives, stored
-// with its count; on any refused allocation everything made is freed and
-// the array is null with the count 0. An empty set gives a null array.
+// An array of `count` caller copies of the texts `text_at(i)` gives (asked
+// for once each, i from 0 up), stored with its count; on any refused
+// allocation everything made is freed and the array is null with the count
+// 0. An empty set gives a null array.
 template <class TextAt>
 void caller_array(std::size_t count, TextAt &&text_at, char ***array, std::uint16_t *out_count) {
   if (array != nullptr) *array = nullptr;

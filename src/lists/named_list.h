@@ -4,10 +4,12 @@
 // a name (compared without regard to ASCII case); find() gives the first of
 // them in list order, and remove_first() removes that one, after which the
 // next of that name is the one found. Finding, appending and removing cost
-// the same however long the list is.
+// the same however long the list is. Items are mostly visited in list
+// order: the one after the item found last, then that item, are tried
+// before the index.
 //
-// `Item` must have a member `Text name` that is never changed while the item
-// is in the list.
+// `Item` must have a member `std::string_view name() const` whose text is
+// never changed while the item is in the list.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 #include <utility>
 
 #include "lists/lists_memory.h"
+#include "lists/name_table.h"
 #include "runtime/chain.h"
 
 namespace dadoz::lists {
@@ -26,11 +29,12 @@ class NamedList {
     Item item;
     Node *prev = nullptr;
     Node *next = nullptr;
-    Node *next_same = nullptr;  // the next node of the same name, in list order
+    Node *next_same = nullptr;   // the next node of the same name, in list order
+    Node *last_same = nullptr;   // in the first node of a name: the last one
+    bool first_of_name = false;  // whether the index holds this node
   };
-  struct Chain {
-    Node *first;
-    Node *last;
+  struct NameOfNode {
+    std::string_view operator()(const Node *node) const noexcept { return node->item.name(); }
   };
 
  public:
@@ -45,8 +49,18 @@ class NamedList {
   void reserve(std::size_t count) { index_.reserve(count); }
 
   Item *find(std::string_view name) noexcept {
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &it->second.first->item;
+    if (hint_ != nullptr) {
+      for (Node *near : {hint_->next, hint_}) {
+        if (near != nullptr && near->first_of_name && equal_nocase(near->item.name(), name)) {
+          hint_ = near;
+          return &near->item;
+        }
+      }
+    }
+    Node *node = index_.find(name);
+    if (node == nullptr) return nullptr;
+    hint_ = node;
+    return &node->item;
   }
 
   // Appends the item; throws std::bad_alloc and leaves the list as it was
@@ -61,18 +75,19 @@ class NamedList {
       mem_free(block);
       throw;
     }
-    std::string_view key = view(node->item.name);
-    std::pair<typename NocaseIndex<Chain>::iterator, bool> placed;
-    try {
-      placed = index_.try_emplace(key, Chain{node, node});
-    } catch (...) {
-      item = std::move(node->item);
-      destroy(node);
-      throw;
-    }
-    if (!placed.second) {
-      placed.first->second.last->next_same = node;
-      placed.first->second.last = node;
+    if (Node *head = index_.find(node->item.name())) {
+      head->last_same->next_same = node;
+      head->last_same = node;
+    } else {
+      try {
+        index_.insert(node);
+      } catch (...) {
+        item = std::move(node->item);
+        destroy(node);
+        throw;
+      }
+      node->last_same = node;
+      node->first_of_name = true;
     }
     chain_append(first_, last_, node);
     ++size_;
@@ -83,21 +98,17 @@ class NamedList {
   // it first. False when there is none.
   template <class Fn>
   bool remove_first(std::string_view name, Fn &&before_release) {
-    auto it = index_.find(name);
-    if (it == index_.end()) return false;
-    Node *node = it->second.first;
+    Node *node = index_.find(name);
+    if (node == nullptr) return false;
     before_release(node->item);
     if (node->next_same == nullptr) {
-      index_.erase(it);
+      index_.erase(node);
     } else {
-      // The key views the removed node's name; make it view the next one's.
-      // The entry is taken out and put back as it is, so nothing is
-      // allocated.
-      auto entry = index_.extract(it);
-      entry.key() = view(node->next_same->item.name);
-      entry.mapped().first = node->next_same;
-      index_.insert(std::move(entry));
+      node->next_same->last_same = node->last_same;
+      node->next_same->first_of_name = true;
+      index_.replace(node, node->next_same);
     }
+    if (hint_ == node) hint_ = nullptr;
     chain_unlink(first_, last_, node);
     --size_;
     destroy(node);
@@ -111,7 +122,7 @@ class NamedList {
       destroy(node);
       node = next;
     }
-    first_ = last_ = nullptr;
+    first_ = last_ = hint_ = nullptr;
     size_ = 0;
     index_.clear();
   }
@@ -142,8 +153,9 @@ class NamedList {
 
   Node *first_ = nullptr;
   Node *last_ = nullptr;
+  Node *hint_ = nullptr;  // the node found last
   std::size_t size_ = 0;
-  NocaseIndex<Chain> index_;
+  NameTable<Node, NameOfNode> index_;
 };
 
 }  // namespace dadoz::lists

@@ -43,7 +43,8 @@ std::int32_t insert(ekdx_overlay *handle, const char *name) {
   // The count of overlays is 16-bit; an overlay that would wrap it is not made.
   if (handle->overlays.size() >= UINT16_MAX) return DADOZ_NOMEM;
   Overlay overlay;
-  overlay.name.assign(text_view(name));
+  const std::string_view text = text_view(name);
+  overlay.texts = TextPack::make(1, [text](std::size_t) { return text; });
   handle->overlays.append(std::move(overlay));
   handle->modified = true;
   return DADOZ_OK;
@@ -64,10 +65,11 @@ std::int32_t set_products(ekdx_overlay *handle, const char *name, const char *co
   Overlay *overlay = find_overlay(handle, name);
   if (overlay == nullptr) return DADOZ_OVERLAY_NOT_FOUND;
   if (products == nullptr) count = 0;
-  Vec<Text> list;
-  list.reserve(count);
-  for (std::uint16_t i = 0; i < count; ++i) list.emplace_back(text_view(products[i]));
-  overlay->products = std::move(list);  // all or nothing: built before it replaces
+  // All or nothing: the new pack is made before it replaces the old one.
+  overlay->texts = TextPack::make(Overlay::kFirstProduct + count, [&](std::size_t i) {
+    return i < Overlay::kFirstProduct ? overlay->texts[i]
+                                      : text_view(products[i - Overlay::kFirstProduct]);
+  });
   handle->modified = true;
   return DADOZ_OK;
 }
@@ -118,7 +120,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxogd(ekdx_overlay *handle, const char *name, cha
     if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;
     lists::Overlay *overlay = lists::find_overlay(handle, name);
     if (overlay == nullptr) return DADOZ_OVERLAY_NOT_FOUND;
-    if (out != nullptr) *out = lists::caller_copy(lists::view(overlay->description));
+    if (out != nullptr) *out = lists::caller_copy(overlay->description());
     return DADOZ_OK;
   });
 }
@@ -128,8 +130,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxosd(ekdx_overlay *handle, const char *name, con
     if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;
     lists::Overlay *overlay = lists::find_overlay(handle, name);
     if (overlay == nullptr) return DADOZ_OVERLAY_NOT_FOUND;
-    lists::Text copy(lists::text_view(text));
-    overlay->description = std::move(copy);
+    overlay->texts.replace(lists::Overlay::kDescription, lists::text_view(text));
     return DADOZ_OK;
   });
 }
@@ -143,8 +144,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxogm(ekdx_overlay *handle, const char *name, cha
     lists::Overlay *overlay = lists::find_overlay(handle, name);
     if (overlay == nullptr) return DADOZ_OVERLAY_NOT_FOUND;
     lists::caller_array(
-        overlay->products.size(), [&](std::size_t i) { return lists::view(overlay->products[i]); },
-        products, count);
+        overlay->product_count(), [&](std::size_t i) { return overlay->product(i); }, products,
+        count);
     return DADOZ_OK;
   });
 }

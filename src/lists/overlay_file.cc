@@ -1,6 +1,7 @@
 #include "lists/overlay_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "lists/comma_list.h"
@@ -10,57 +11,94 @@ namespace dadoz::lists {
 
 bool overlay_file_read(const SectionSource &source, OverlayList *overlays) {
   const Text list = source.value("Overlays", "Names");
-  const Vec<std::string_view> names = comma_list_split(view(list));
-  if (names.size() > UINT16_MAX) return false;
-  overlays->reserve(overlays->size() + names.size());
-  for (std::string_view name : names) {
+  const std::size_t count = comma_list_count(view(list));
+  if (count > UINT16_MAX) return false;
+  overlays->reserve(overlays->size() + count);
+  // The texts of one overlay gather here, cut at `ends`, and become its pack.
+  Text chars;
+  Vec<std::size_t> ends;
+  bool fits = true;
+  comma_list_each(view(list), [&](std::string_view name) {
+    if (!fits) return;
+    chars.assign(name);
+    ends.clear();
+    ends.push_back(chars.size());
+    source.append_value(name, "Description", &chars);
+    ends.push_back(chars.size());
+    // The products' list follows; its items then move back over the commas
+    // and the empty items, each to the end of the one before.
+    const std::size_t from = chars.size();
+    source.append_value(name, "Products", &chars);
+    std::size_t write = from;
+    std::size_t start = from;
+    for (std::size_t i = from; i <= chars.size(); ++i) {
+      if (i < chars.size() && chars[i] != ',') continue;
+      if (i > start) {
+        std::memmove(chars.data() + write, chars.data() + start, i - start);
+        write += i - start;
+        ends.push_back(write);
+      }
+      start = i + 1;
+    }
+    chars.resize(write);
+    if (ends.size() - Overlay::kFirstProduct > UINT16_MAX) {
+      fits = false;
+      return;
+    }
+    const std::string_view all = view(chars);
     Overlay overlay;
-    overlay.name.assign(name);
-    overlay.description = source.value(overlay.name, "Description");
-    const Text products = source.value(overlay.name, "Products");
-    const Vec<std::string_view> items = comma_list_split(view(products));
-    if (items.size() > UINT16_MAX) return false;
-    overlay.products.reserve(items.size());
-    for (std::string_view item : items) overlay.products.emplace_back(item);
+    overlay.texts = TextPack::make(ends.size(), [&](std::size_t i) {
+      const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+      return all.substr(begin, ends[i] - begin);
+    });
     overlays->append(std::move(overlay));
-  }
-  return true;
+  });
+  return fits;
 }
+
+namespace {
+
+void join_products(const Overlay &overlay, Text *out) {
+  for (std::size_t i = 0; i < overlay.product_count(); ++i) {
+    if (i != 0) out->push_back(',');
+    out->append(overlay.product(i));
+  }
+}
+
+}  // namespace
 
 void overlay_file_write(const OverlayList &overlays, Text *out) {
   out->append("[Overlays]\nNames=");
   comma_list_join(
-      overlays, [](const Overlay &o) { return view(o.name); }, out);
+      overlays, [](const Overlay &o) { return o.name(); }, out);
   for (const Overlay &overlay : overlays) {
     out->append("\n\n[");
-    out->append(overlay.name);
+    out->append(overlay.name());
     out->append("]\nDescription=");
-    out->append(overlay.description);
+    out->append(overlay.description());
     out->append("\nProducts=");
-    comma_list_join(
-        overlay.products, [](const Text &p) { return view(p); }, out);
+    join_products(overlay, out);
   }
 }
 
 bool overlay_file_writable(const OverlayList &overlays) {
   Text joined;
   comma_list_join(
-      overlays, [](const Overlay &o) { return view(o.name); }, &joined);
+      overlays, [](const Overlay &o) { return o.name(); }, &joined);
   if (!section_value_writable(view(joined))) return false;
   for (const Overlay &overlay : overlays) {
     // An overlay of that section name would be a second [Overlays] section,
     // which the reader never reaches.
-    if (equal_nocase(section_key(view(overlay.name)), "Overlays")) return false;
-    if (!comma_list_item_writable(view(overlay.name)) ||
-        !section_value_writable(view(overlay.description))) {
+    if (equal_nocase(section_key(overlay.name()), "Overlays")) return false;
+    if (!comma_list_item_writable(overlay.name()) ||
+        !section_value_writable(overlay.description())) {
       return false;
     }
-    for (const Text &product : overlay.products) {
-      if (!comma_list_item_writable(view(product))) return false;
+    for (std::size_t i = 0; i < overlay.product_count(); ++i) {
+      if (!comma_list_item_writable(overlay.product(i))) return false;
     }
     joined.clear();
-    comma_list_join(
-        overlay.products, [](const Text &p) { return view(p); }, &joined);
+    join_products(overlay, &joined);
     if (!section_value_writable(view(joined))) return false;
   }
   return true;

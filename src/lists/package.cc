@@ -8,21 +8,30 @@
 namespace dadoz::lists {
 
 PackageNode *PackageRegistry::find(std::string_view section) noexcept {
-  auto it = index_.find(section);
-  return it == index_.end() ? nullptr : it->second;
+  if (hint_ != nullptr) {
+    for (PackageNode *near : {hint_->next, hint_}) {
+      if (near != nullptr && equal_nocase(near->package.section(), section)) {
+        hint_ = near;
+        return near;
+      }
+    }
+  }
+  PackageNode *node = index_.find(section);
+  if (node != nullptr) hint_ = node;
+  return node;
 }
 
 PackageNode *PackageRegistry::add(Package &&package) {
-  if (PackageNode *known = find(view(package.section))) {
-    if (known->references == UINT32_MAX) throw std::bad_alloc();
-    ++known->references;
-    return known;
-  }
+  if (PackageNode *known = find(package.section())) return refer(known);
+  return add_new(std::move(package));
+}
+
+PackageNode *PackageRegistry::add_new(Package &&package) {
   void *block = mem_alloc(sizeof(PackageNode));
   if (block == nullptr) throw std::bad_alloc();
   PackageNode *node = new (block) PackageNode{1, std::move(package)};
   try {
-    index_.emplace(view(node->package.section), node);
+    index_.insert(node);
   } catch (...) {
     package = std::move(node->package);
     node->~PackageNode();
@@ -34,15 +43,21 @@ PackageNode *PackageRegistry::add(Package &&package) {
   return node;
 }
 
+PackageNode *PackageRegistry::refer(PackageNode *node) {
+  if (node->references == UINT32_MAX) throw std::bad_alloc();
+  ++node->references;
+  return node;
+}
+
 void PackageRegistry::drop(std::string_view section) noexcept {
-  auto it = index_.find(section);
-  if (it == index_.end()) return;
-  PackageNode *node = it->second;
+  PackageNode *node = index_.find(section);
+  if (node == nullptr) return;
   if (node->references > 1) {
     --node->references;
     return;
   }
-  index_.erase(it);
+  index_.erase(node);
+  if (hint_ == node) hint_ = nullptr;
   chain_unlink(first_, last_, node);
   --size_;
   node->~PackageNode();
@@ -57,7 +72,7 @@ void PackageRegistry::clear() noexcept {
     mem_free(node);
     node = next;
   }
-  first_ = last_ = nullptr;
+  first_ = last_ = hint_ = nullptr;
   size_ = 0;
   index_.clear();
 }

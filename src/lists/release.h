@@ -7,18 +7,23 @@
 #include "lists/lists_memory.h"
 #include "lists/named_list.h"
 #include "lists/package.h"
+#include "lists/text_pack.h"
 #include "platform/files.h"
 
 namespace dadoz::lists {
 
 // One release of a release file. Its packages are the registry's: the list
 // refers to registered nodes and owns none of them.
+// Its texts are kept in one pack.
 struct Release {
-  Text name;
-  Text version;
-  Text description;
-  Text part_number;
+  enum Field : std::uint8_t { kName, kVersion, kDescription, kPartNumber };
+  TextPack fields;  // by Field
   Vec<PackageNode *> packages;
+
+  std::string_view name() const noexcept { return fields[kName]; }
+  std::string_view get(Field field) const noexcept { return fields[field]; }
+  // Throws std::bad_alloc and leaves the release as it was.
+  void set(Field field, std::string_view text) { fields.replace(field, text); }
 };
 
 using ReleaseList = NamedList<Release>;

@@ -49,8 +49,8 @@ ReleaseRead release_file_read(const SectionSource &source, ReleaseList *releases
 // package_list_read: the package list of the release whose section is
 // `section`, registering new packages in `registry`. False when memory ran
 // out while registering (the list keeps the packages read so far).
-bool package_list_read(const SectionSource &source, const Text &section, PackageRegistry *registry,
-                       Vec<PackageNode *> *packages, bool *too_many);
+bool package_list_read(const SectionSource &source, std::string_view section,
+                       PackageRegistry *registry, Vec<PackageNode *> *packages, bool *too_many);
 
 // release_file_write: the whole text of the file ("\n" for a line end).
 void release_file_write(const Text &format_version, const ReleaseList &releases,

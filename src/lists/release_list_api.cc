@@ -28,52 +28,45 @@ PackageNode *find_package(ekdx_release *handle, const char *section) noexcept {
   return section == nullptr ? nullptr : handle->packages.find(section);
 }
 
-void set_out(char **out, const Text &value) noexcept {
-  if (out != nullptr) *out = caller_copy(view(value));
-}
-
-// Replaces a text field with a copy of `text`; the field is unchanged when
-// memory runs out (std::bad_alloc).
-void replace(Text *field, const char *text) {
-  Text copy(text_view(text));
-  *field = std::move(copy);
+void set_out(char **out, std::string_view value) noexcept {
+  if (out != nullptr) *out = caller_copy(value);
 }
 
 // The getters and setters of one text field of a release.
-std::int32_t release_get(ekdx_release *handle, const char *name, char **out, Text Release::*field) {
+std::int32_t release_get(ekdx_release *handle, const char *name, char **out, Release::Field field) {
   if (out != nullptr) *out = nullptr;
   if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
   Release *release = find_release(handle, name);
   if (release == nullptr) return DADOZ_RELEASE_NOT_FOUND;
-  set_out(out, release->*field);
+  set_out(out, release->get(field));
   return DADOZ_OK;
 }
 
 std::int32_t release_set(ekdx_release *handle, const char *name, const char *text,
-                         Text Release::*field) {
+                         Release::Field field) {
   if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
   Release *release = find_release(handle, name);
   if (release == nullptr) return DADOZ_RELEASE_NOT_FOUND;
-  replace(&(release->*field), text);
+  release->set(field, text_view(text));
   return DADOZ_OK;
 }
 
 std::int32_t package_get(ekdx_release *handle, const char *section, char **out,
-                         Text Package::*field) {
+                         Package::Field field) {
   if (out != nullptr) *out = nullptr;
   if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
   PackageNode *node = find_package(handle, section);
   if (node == nullptr) return DADOZ_PACKAGE_NOT_FOUND;
-  set_out(out, node->package.*field);
+  set_out(out, node->package.get(field));
   return DADOZ_OK;
 }
 
 std::int32_t package_set(ekdx_release *handle, const char *section, const char *text,
-                         Text Package::*field) {
+                         Package::Field field) {
   if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
   PackageNode *node = find_package(handle, section);
   if (node == nullptr) return DADOZ_PACKAGE_NOT_FOUND;
-  replace(&(node->package.*field), text);
+  node->package.set(field, text_view(text));
   return DADOZ_OK;
 }
 
@@ -104,7 +97,8 @@ std::int32_t insert(ekdx_release *handle, const char *name) {
   if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
   Release release;
   try {
-    release.name.assign(text_view(name));
+    const std::string_view text = text_view(name);
+    release.fields = TextPack::make(1, [text](std::size_t) { return text; });
   } catch (const std::bad_alloc &) {
     return DADOZ_RELEASE_NAME_NOMEM;
   }
@@ -124,7 +118,7 @@ std::int32_t remove(ekdx_release *handle, const char *name) {
   if (name == nullptr) return DADOZ_RELEASE_NOT_FOUND;
   PackageRegistry &registry = handle->packages;
   const bool found = handle->releases.remove_first(name, [&registry](Release &release) {
-    for (PackageNode *node : release.packages) registry.drop(view(node->package.section));
+    for (PackageNode *node : release.packages) registry.drop(node->package.section());
   });
   if (!found) return DADOZ_RELEASE_NOT_FOUND;
   handle->modified = true;
@@ -142,15 +136,19 @@ std::int32_t set_packages(ekdx_release *handle, const char *name, const char *co
   try {
     packages.reserve(count);
     for (std::uint16_t i = 0; i < count; ++i) {
+      const std::string_view section = text_view(sections[i]);
+      if (PackageNode *known = registry.find(section)) {
+        packages.push_back(registry.refer(known));  // reserved: cannot throw
+        continue;
+      }
       Package package;
-      package.section.assign(text_view(sections[i]));
-      package.name = package.section;
-      packages.push_back(registry.add(std::move(package)));  // reserved: cannot throw
+      package.fields = TextPack::make(2, [section](std::size_t) { return section; });
+      packages.push_back(registry.add_new(std::move(package)));  // reserved: cannot throw
     }
   } catch (const std::bad_alloc &) {
     // All or nothing: the references taken so far are given back, so the
     // registry is as it was.
-    for (PackageNode *node : packages) registry.drop(view(node->package.section));
+    for (PackageNode *node : packages) registry.drop(node->package.section());
     return DADOZ_NOMEM;
   }
   // The old list's references are kept: its packages stay registered.
@@ -208,17 +206,16 @@ DADOZ_API int32_t DADOZ_CALL ekdxld(ekdx_release *handle, const char *name) {
 #define DADOZ_RELEASE_FIELD(get, set, field)                                                       \
   DADOZ_API int32_t DADOZ_CALL get(ekdx_release *handle, const char *name, char **out) {           \
     return guarded(DADOZ_OK, DADOZ_OK,                                                             \
-                   [&] { return dadoz::lists::release_get(handle, name, out, &Release::field); }); \
+                   [&] { return dadoz::lists::release_get(handle, name, out, Release::field); });  \
   }                                                                                                \
   DADOZ_API int32_t DADOZ_CALL set(ekdx_release *handle, const char *name, const char *text) {     \
-    return guarded(DADOZ_NOMEM, DADOZ_NOMEM, [&] {                                                 \
-      return dadoz::lists::release_set(handle, name, text, &Release::field);                       \
-    });                                                                                            \
+    return guarded(DADOZ_NOMEM, DADOZ_NOMEM,                                                       \
+                   [&] { return dadoz::lists::release_set(handle, name, text, Release::field); }); \
   }
 
-DADOZ_RELEASE_FIELD(ekdxlgd, ekdxlsd, description)
-DADOZ_RELEASE_FIELD(ekdxlgv, ekdxlsv, version)
-DADOZ_RELEASE_FIELD(ekdxlgpn, ekdxlspn, part_number)
+DADOZ_RELEASE_FIELD(ekdxlgd, ekdxlsd, kDescription)
+DADOZ_RELEASE_FIELD(ekdxlgv, ekdxlsv, kVersion)
+DADOZ_RELEASE_FIELD(ekdxlgpn, ekdxlspn, kPartNumber)
 
 DADOZ_API int32_t DADOZ_CALL ekdxlgp(ekdx_release *handle, const char *name, char ***names,
                                      uint16_t *count) {
@@ -230,8 +227,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxlgp(ekdx_release *handle, const char *name, cha
     if (release == nullptr) return DADOZ_RELEASE_NOT_FOUND;
     dadoz::lists::caller_array(
         release->packages.size(),
-        [&](std::size_t i) { return dadoz::lists::view(release->packages[i]->package.name); },
-        names, count);
+        [&](std::size_t i) { return release->packages[i]->package.get(Package::kName); }, names,
+        count);
     return DADOZ_OK;
   });
 }
@@ -245,21 +242,21 @@ DADOZ_API int32_t DADOZ_CALL ekdxlsp(ekdx_release *handle, const char *name,
 #define DADOZ_PACKAGE_FIELD(get, set, field)                                                      \
   DADOZ_API int32_t DADOZ_CALL get(ekdx_release *handle, const char *section, char **out) {       \
     return guarded(DADOZ_OK, DADOZ_OK, [&] {                                                      \
-      return dadoz::lists::package_get(handle, section, out, &Package::field);                    \
+      return dadoz::lists::package_get(handle, section, out, Package::field);                     \
     });                                                                                           \
   }                                                                                               \
   DADOZ_API int32_t DADOZ_CALL set(ekdx_release *handle, const char *section, const char *text) { \
     return guarded(DADOZ_NOMEM, DADOZ_NOMEM, [&] {                                                \
-      return dadoz::lists::package_set(handle, section, text, &Package::field);                   \
+      return dadoz::lists::package_set(handle, section, text, Package::field);                    \
     });                                                                                           \
   }
 
-DADOZ_PACKAGE_FIELD(ekdxlpgd, ekdxlpsd, description)
-DADOZ_PACKAGE_FIELD(ekdxlpgv, ekdxlpsv, version)
-DADOZ_PACKAGE_FIELD(ekdxlpgo, ekdxlpso, os)
-DADOZ_PACKAGE_FIELD(ekdxlpgov, ekdxlpsov, os_version)
-DADOZ_PACKAGE_FIELD(ekdxlpgm, ekdxlpsm, medium)
-DADOZ_PACKAGE_FIELD(ekdxlpgl, ekdxlpsl, long_name)
+DADOZ_PACKAGE_FIELD(ekdxlpgd, ekdxlpsd, kDescription)
+DADOZ_PACKAGE_FIELD(ekdxlpgv, ekdxlpsv, kVersion)
+DADOZ_PACKAGE_FIELD(ekdxlpgo, ekdxlpso, kOs)
+DADOZ_PACKAGE_FIELD(ekdxlpgov, ekdxlpsov, kOsVersion)
+DADOZ_PACKAGE_FIELD(ekdxlpgm, ekdxlpsm, kMedium)
+DADOZ_PACKAGE_FIELD(ekdxlpgl, ekdxlpsl, kLongName)
 
 DADOZ_API int32_t DADOZ_CALL ekdxls(ekdx_release *handle, int32_t force) {
   return guarded(DADOZ_PRODUCT_SAVE_FAILED, DADOZ_PRODUCT_SAVE_FAILED,

@@ -31,6 +31,12 @@ Text SectionSource::value(std::string_view section, const char *key) const {
   return whole ? Text(std::string_view(*whole)) : Text();
 }
 
+void SectionSource::append_value(std::string_view section, const char *key, Text *out) const {
+  const Text name(section);
+  const std::optional<std::string> whole = profile_value(file_name_, name.c_str(), key);
+  if (whole) out->append(std::string_view(*whole));
+}
+
 #else
 
 SectionSource::SectionSource(const char *file_name)
@@ -43,14 +49,15 @@ const Profile::Section *SectionSource::find(std::string_view name) const {
   const auto &all = profile_->all();
   if (last_section_ != nullptr) {
     const std::size_t next = static_cast<std::size_t>(last_section_ - all.data()) + 1;
-    if (next < all.size() && all[next].first_of_name && equal_nocase(all[next].name, name)) {
+    if (next < all.size() && all[next].first_of_name &&
+        equal_nocase(profile_->name(all[next]), name)) {
       return &all[next];
     }
   }
   return profile_->find(name);
 }
 
-Text SectionSource::value(std::string_view section, const char *key) const {
+std::string_view SectionSource::view_value(std::string_view section, const char *key) const {
   // The keys of one section are mostly read one after another: the section
   // found for the previous key is taken again when the name is the same.
   const Profile::Section *found = last_section_;
@@ -60,15 +67,23 @@ Text SectionSource::value(std::string_view section, const char *key) const {
     last_name_.assign(section);
     last_section_ = found;
   }
-  if (found == nullptr) return Text();
-  const Profile::Entry *entry = found->entry(key);
-  if (entry == nullptr || !entry->value) return Text();
-  std::string_view v = *entry->value;
+  if (found == nullptr) return std::string_view();
+  const Profile::Entry *entry = profile_->entry(*found, key);
+  if (entry == nullptr || entry->value_at == Profile::kNoValue) return std::string_view();
+  std::string_view v = profile_->raw_value(*entry);
   // A matching pair of surrounding quotes is removed, as the system does.
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
-  return Text(v);
+  return v;
+}
+
+Text SectionSource::value(std::string_view section, const char *key) const {
+  return Text(view_value(section, key));
+}
+
+void SectionSource::append_value(std::string_view section, const char *key, Text *out) const {
+  out->append(view_value(section, key));
 }
 
 #endif

@@ -33,6 +33,9 @@ class SectionSource {
   Text value(const char *section, const char *key) const {
     return value(std::string_view(section), key);
   }
+  // Appends the whole value of `key` in `section` to `out`. Throws
+  // std::bad_alloc when memory runs out.
+  void append_value(std::string_view section, const char *key, Text *out) const;
 
  private:
   [[maybe_unused]] const char *file_name_;  // read again on Windows
@@ -44,6 +47,9 @@ class SectionSource {
   // The section of the previous read and the name it was asked by.
   mutable const Profile::Section *last_section_ = nullptr;
   mutable Text last_name_;
+
+  // The value as it stands in the parse, quotes removed.
+  std::string_view view_value(std::string_view section, const char *key) const;
 #endif
 };
 

@@ -2,6 +2,8 @@
 #include "platform/profile.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/profile_format.h"
 #include "platform/profile_text.h"
@@ -9,11 +11,11 @@
 namespace dadoz {
 namespace {
 
-std::string unquote(const std::string &value) {
+std::string unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
-    return value.substr(1, value.size() - 2);
-  return value;
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
 }
 
 // Copies `text` into `buffer` of `size`, cut to size - 1, terminated.
@@ -56,108 +58,257 @@ std::string_view without_trailing_spaces(const char *text) {
   return s;
 }
 
-}  // namespace
+std::uint64_t fold_hash(std::string_view text, std::uint64_t seed) {
+  // FNV-1a over the folded bytes, then mixed so that every bit of the
+  // result depends on every byte.
+  std::uint64_t h = 0xcbf29ce484222325ull ^ seed;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(ascii_fold(c));
+    h *= 0x100000001b3ull;
+  }
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebull;
+  h ^= h >> 31;
+  return h;
+}
 
-Profile Profile::parse(std::string_view text) {
-  Profile profile;
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  // Lines before the first section belong to a section without a name,
-  // which is never listed and which "[]" does not reach either.
-  profile.sections_.push_back(Section{});
-  profile.first_.emplace("", 0);
-  Section *current = &profile.sections_.front();
-  std::size_t pos = 0;
-  // The entries of the current section gather here and move to it, in one
-  // block of the right size, when the section ends; a section too long to
-  // walk gets its index then.
-  std::vector<Entry> pending;
-  auto close = [&pending](Section *section) {
-    section->entries.reserve(pending.size());
-    for (Entry &entry : pending) section->entries.push_back(std::move(entry));
-    pending.clear();
-    if (section->entries.size() <= kWalkedEntries) return;
-    section->first.reserve(section->entries.size());
-    for (std::size_t i = 0; i < section->entries.size(); ++i) {
-      section->first.emplace(ascii_lower(section->entries[i].key), i);
-    }
-  };
+std::uint32_t section_hash(std::string_view name) {
+  return static_cast<std::uint32_t>(fold_hash(name, 0));
+}
+
+// Keys are hashed together with the number of their section, so that one
+// table serves every long section.
+std::uint32_t key_hash(std::size_t section, std::string_view key) {
+  return static_cast<std::uint32_t>(fold_hash(key, (section + 1) * 0x9e3779b97f4a7c15ull));
+}
+
+bool same_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_fold(a[i]) != ascii_fold(b[i])) return false;
+  }
+  return true;
+}
+
+// A table of 2^k slots for `count` numbers, at most half full.
+std::size_t table_size(std::size_t count) {
+  std::size_t size = 8;
+  while (size < count * 2) size *= 2;
+  return size;
+}
+
+// Reads the lines of `text` from `pos` on, calling sink.section(at, size)
+// for each section line (the name's place) and sink.entry(entry) for each
+// key line that is kept.
+template <class Sink>
+void profile_scan(std::string_view text, std::size_t pos, Sink &sink) {
   const char *const data = text.data();
-  while (pos < text.size()) {
+  const std::size_t size = text.size();
+  // Whether the last key line kept in the current section has no name.
+  bool after_unnamed = false;
+  while (pos < size) {
     std::size_t end = pos;
-    while (end < text.size() && data[end] != '\r' && data[end] != '\n') ++end;
-    std::string_view line = text.substr(pos, end - pos);
+    while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
+    std::size_t b = pos;
+    std::size_t e = end;
     pos = end + 1;
-    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    if (end < size && data[end] == '\r' && pos < size && data[pos] == '\n') ++pos;
 
-    std::size_t nul = line.find('\0');
-    if (nul != std::string_view::npos) line = line.substr(0, nul);
-    line = profile_trim(line);
+    if (const void *nul = std::memchr(data + b, '\0', e - b)) {
+      e = static_cast<std::size_t>(static_cast<const char *>(nul) - data);
+    }
+    while (b < e && profile_blank(data[b])) ++b;
+    while (e > b && profile_blank(data[e - 1])) --e;
     // A ";" line is read like any other: a key whose name starts with ";",
     // which can be asked for but is never listed.
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      std::size_t close_at = line.rfind(']');
-      if (close_at != std::string_view::npos) {
-        close(current);
-        profile.sections_.push_back(
-            Section{std::string(profile_trim(line.substr(1, close_at - 1))), {}, {}});
-        current = &profile.sections_.back();
-        current->first_of_name =
-            profile.first_.emplace(ascii_lower(current->name), profile.sections_.size() - 1).second;
+    if (b == e) continue;
+    if (data[b] == '[') {
+      std::size_t close = e;  // just after the last "]"
+      while (close > b + 1 && data[close - 1] != ']') --close;
+      if (close > b + 1) {
+        std::size_t nb = b + 1;
+        std::size_t ne = close - 1;
+        while (nb < ne && profile_blank(data[nb])) ++nb;
+        while (ne > nb && profile_blank(data[ne - 1])) --ne;
+        sink.section(static_cast<std::uint32_t>(nb), static_cast<std::uint32_t>(ne - nb));
+        after_unnamed = false;
         continue;
       }
     }
-    std::size_t eq = line.find('=');
-    Entry entry;
-    if (eq == std::string_view::npos) {
-      entry.key = std::string(line);
+    Profile::Entry entry;
+    const void *eq = std::memchr(data + b, '=', e - b);
+    if (eq == nullptr) {
+      entry = {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e - b), Profile::kNoValue,
+               0};
     } else {
-      entry.key = std::string(profile_trim(line.substr(0, eq)));
-      entry.value = std::string(profile_trim(line.substr(eq + 1)));
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char *>(eq) - data);
+      std::size_t ke = at;
+      while (ke > b && profile_blank(data[ke - 1])) --ke;
+      std::size_t vb = at + 1;
+      while (vb < e && profile_blank(data[vb])) ++vb;
+      entry = {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(ke - b),
+               static_cast<std::uint32_t>(vb), static_cast<std::uint32_t>(e - vb)};
     }
     // A key without a name ("=value") is a key like others, but one right
     // after another such key is dropped.
-    if (entry.key.empty() && !pending.empty() && pending.back().key.empty()) continue;
-    pending.push_back(std::move(entry));
+    if (entry.key_size == 0 && after_unnamed) continue;
+    after_unnamed = entry.key_size == 0;
+    sink.entry(entry);
   }
-  close(current);
+}
+
+struct CountSink {
+  std::size_t sections = 0;
+  std::size_t entries = 0;
+  void section(std::uint32_t, std::uint32_t) { ++sections; }
+  void entry(const Profile::Entry &) { ++entries; }
+};
+
+struct StoreSink {
+  std::vector<Profile::Section> &sections;
+  std::vector<Profile::Entry> &entries;
+  void close() {
+    Profile::Section &last = sections.back();
+    last.count = static_cast<std::uint32_t>(entries.size() - last.first);
+  }
+  void section(std::uint32_t at, std::uint32_t size) {
+    close();
+    sections.push_back({at, size, static_cast<std::uint32_t>(entries.size()), 0, true});
+  }
+  void entry(const Profile::Entry &entry) { entries.push_back(entry); }
+};
+
+}  // namespace
+
+Profile Profile::parse(std::string_view text) {
+  return parse(std::string(text));
+}
+
+Profile Profile::parse(std::string &&text) {
+  if (text.size() >= kNoValue) throw std::bad_alloc();
+  Profile profile;
+  profile.text_ = std::move(text);
+  const std::string_view all = profile.text_;
+  const std::size_t start = all.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  // One pass counts, so that the arrays are made once at their size.
+  CountSink count;
+  profile_scan(all, start, count);
+  profile.sections_.reserve(count.sections + 1);
+  profile.entries_.reserve(count.entries);
+  // Lines before the first section belong to a section without a name,
+  // which is never listed and which "[]" does not reach either.
+  profile.sections_.push_back({0, 0, 0, 0, true});
+  StoreSink store{profile.sections_, profile.entries_};
+  profile_scan(all, start, store);
+  store.close();
+  profile.index();
   return profile;
 }
 
-const Profile::Entry *Profile::Section::entry(std::string_view key) const {
-  key = profile_trim(key);
-  if (entries.size() <= kWalkedEntries) {
-    for (const Entry &e : entries) {
-      if (e.key.size() != key.size()) continue;
-      std::size_t i = 0;
-      while (i < key.size() && ascii_fold(e.key[i]) == ascii_fold(key[i])) ++i;
-      if (i == key.size()) return &e;
+void Profile::index() {
+  section_slots_.assign(table_size(sections_.size()), Slot{0, 0});
+  const std::size_t section_mask = section_slots_.size() - 1;
+  std::size_t long_entries = 0;
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    Section &section = sections_[i];
+    if (section.count > kWalkedEntries) long_entries += section.count;
+    const std::string_view wanted = name(section);
+    const std::uint32_t hash = section_hash(wanted);
+    std::size_t at = hash & section_mask;
+    for (;; at = (at + 1) & section_mask) {
+      Slot &slot = section_slots_[at];
+      if (slot.number == 0) {
+        slot = {static_cast<std::uint32_t>(i + 1), hash};
+        section.first_of_name = true;
+        break;
+      }
+      if (slot.hash == hash && same_nocase(name(sections_[slot.number - 1]), wanted)) {
+        section.first_of_name = false;
+        break;
+      }
+    }
+  }
+  if (long_entries == 0) return;
+  key_slots_.assign(table_size(long_entries), Slot{0, 0});
+  const std::size_t key_mask = key_slots_.size() - 1;
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    const Section &section = sections_[i];
+    if (section.count <= kWalkedEntries) continue;
+    for (std::uint32_t e = section.first; e < section.first + section.count; ++e) {
+      const std::string_view wanted = key(entries_[e]);
+      const std::uint32_t hash = key_hash(i, wanted);
+      std::size_t at = hash & key_mask;
+      for (;; at = (at + 1) & key_mask) {
+        Slot &slot = key_slots_[at];
+        if (slot.number == 0) {
+          slot = {e + 1, hash};
+          break;
+        }
+        // The first entry of a key is the one kept.
+        const std::uint32_t other = slot.number - 1;
+        if (slot.hash == hash && other >= section.first && other < section.first + section.count &&
+            same_nocase(key(entries_[other]), wanted)) {
+          break;
+        }
+      }
+    }
+  }
+}
+
+const Profile::Entry *Profile::entry(const Section &section, std::string_view wanted) const {
+  wanted = profile_trim(wanted);
+  if (section.count <= kWalkedEntries) {
+    for (std::uint32_t e = section.first; e < section.first + section.count; ++e) {
+      if (same_nocase(key(entries_[e]), wanted)) return &entries_[e];
     }
     return nullptr;
   }
-  auto it = first.find(ascii_lower(key));
-  return it == first.end() ? nullptr : &entries[it->second];
+  const std::size_t number = static_cast<std::size_t>(&section - sections_.data());
+  const std::uint32_t hash = key_hash(number, wanted);
+  const std::size_t mask = key_slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot &slot = key_slots_[at];
+    if (slot.number == 0) return nullptr;
+    const std::uint32_t other = slot.number - 1;
+    if (slot.hash == hash && other >= section.first && other < section.first + section.count &&
+        same_nocase(key(entries_[other]), wanted)) {
+      return &entries_[other];
+    }
+  }
 }
 
-const Profile::Section *Profile::find(std::string_view section) const {
-  auto it = first_.find(ascii_lower(profile_trim(section)));
-  return it == first_.end() ? nullptr : &sections_[it->second];
+const Profile::Section *Profile::find(std::string_view wanted) const {
+  if (section_slots_.empty()) return nullptr;
+  wanted = profile_trim(wanted);
+  const std::uint32_t hash = section_hash(wanted);
+  const std::size_t mask = section_slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot &slot = section_slots_[at];
+    if (slot.number == 0) return nullptr;
+    const Section &section = sections_[slot.number - 1];
+    if (slot.hash == hash && same_nocase(name(section), wanted)) return &section;
+  }
 }
 
 std::optional<std::string> Profile::value(std::string_view section, std::string_view key) const {
   const Section *s = find(section);
   if (s == nullptr) return std::nullopt;
-  const Entry *e = s->entry(key);
-  if (e == nullptr || !e->value) return std::nullopt;
-  return unquote(*e->value);
+  const Entry *e = entry(*s, key);
+  if (e == nullptr || e->value_at == kNoValue) return std::nullopt;
+  return unquote(raw_value(*e));
 }
 
 std::vector<std::string> Profile::keys(std::string_view section) const {
   std::vector<std::string> names;
   const Section *s = find(section);
   if (s == nullptr) return names;
-  for (const Entry &e : s->entries)
-    if (e.value && (e.key.empty() || e.key.front() != ';')) names.push_back(e.key);
+  for (std::uint32_t i = s->first; i < s->first + s->count; ++i) {
+    const Entry &e = entries_[i];
+    const std::string_view k = key(e);
+    if (e.value_at != kNoValue && (k.empty() || k.front() != ';')) names.emplace_back(k);
+  }
   // A list that starts with a key without a name reads as an empty list
   // (it starts with the two zeros that end a list).
   if (!names.empty() && names.front().empty()) names.clear();
@@ -167,7 +318,7 @@ std::vector<std::string> Profile::keys(std::string_view section) const {
 std::vector<std::string> Profile::sections() const {
   std::vector<std::string> names;
   for (const Section &s : sections_)
-    if (!s.name.empty()) names.push_back(s.name);
+    if (s.name_size != 0) names.emplace_back(name(s));
   return names;
 }
 

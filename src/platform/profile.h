@@ -43,7 +43,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace dadoz {
@@ -67,30 +66,41 @@ std::uint32_t profile_string(const char *section, const char *key, const char *d
 
 // One parsed profile file, shared between readers; stays valid while held
 // even when the file changes.
+//
+// The parse keeps one copy of the file's text; its sections and key lines
+// are places in that text (offsets and lengths), held in two arrays in file
+// order, and the first section of each name and the first key of each name
+// in a long section are found through open tables of entry numbers. Texts
+// of 4 GiB or more cannot be held (their parse throws std::bad_alloc).
 class Profile {
  public:
+  // A key line: where its key and its value stand in the text, blanks
+  // around them dropped.
   struct Entry {
-    std::string key;
-    std::optional<std::string> value;  // absent for a line without "="
+    std::uint32_t key_at;
+    std::uint32_t key_size;
+    std::uint32_t value_at;  // kNoValue for a line without "="
+    std::uint32_t value_size;
   };
   struct Section {
-    std::string name;
-    std::vector<Entry> entries;  // in file order, duplicates kept
-    // The first entry of each key, by its lower-case name; kept only for a
-    // section of more than kWalkedEntries entries (a shorter one is walked).
-    std::unordered_map<std::string, std::size_t> first;
+    std::uint32_t name_at;
+    std::uint32_t name_size;
+    std::uint32_t first;  // its entries, in file order, duplicates kept
+    std::uint32_t count;
     // Whether no section before it has the same name.
-    bool first_of_name = true;
-
-    // The first entry whose key is `key` (blanks around it dropped, letter
-    // case ignored), or null.
-    const Entry *entry(std::string_view key) const;
+    bool first_of_name;
   };
+  static constexpr std::uint32_t kNoValue = UINT32_MAX;
+  // A section of more entries than this has its keys in the key table; a
+  // shorter one is walked.
   static constexpr std::size_t kWalkedEntries = 8;
 
   static Profile parse(std::string_view text);
+  // The same, keeping `text` itself instead of a copy.
+  static Profile parse(std::string &&text);
 
-  // The first section of that name, or null.
+  // The first section of that name (blanks around it dropped, letter case
+  // ignored), or null.
   const Section *find(std::string_view section) const;
   // The value of the first such key in the first such section (quotes
   // removed), absent when the section, the key or its value is missing.
@@ -102,12 +112,36 @@ class Profile {
   // The section names in file order, repeated names included.
   std::vector<std::string> sections() const;
 
+  // The sections in file order; the first is the one without a name that
+  // holds the lines before any "[" line.
   const std::vector<Section> &all() const { return sections_; }
+  std::string_view name(const Section &section) const {
+    return std::string_view(text_.data() + section.name_at, section.name_size);
+  }
+  // The first entry of `section` whose key is `key` (blanks around it
+  // dropped, letter case ignored), or null.
+  const Entry *entry(const Section &section, std::string_view key) const;
+  std::string_view key(const Entry &entry) const {
+    return std::string_view(text_.data() + entry.key_at, entry.key_size);
+  }
+  // The value as it stands in the file, quotes kept; empty for none.
+  std::string_view raw_value(const Entry &entry) const {
+    if (entry.value_at == kNoValue) return std::string_view();
+    return std::string_view(text_.data() + entry.value_at, entry.value_size);
+  }
 
  private:
+  struct Slot {
+    std::uint32_t number;  // the entry or section number + 1; 0 for a free slot
+    std::uint32_t hash;
+  };
+  void index();
+
+  std::string text_;
+  std::vector<Entry> entries_;
   std::vector<Section> sections_;
-  // The first section of each name, by its lower-case name.
-  std::unordered_map<std::string, std::size_t> first_;
+  std::vector<Slot> section_slots_;  // the first section of each name
+  std::vector<Slot> key_slots_;      // the first entry of each key, by section
 };
 
 // The current parse of `file` (Windows-form path); a file that cannot be read

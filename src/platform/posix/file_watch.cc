@@ -18,13 +18,16 @@ std::int64_t as_nsec(std::int64_t sec, std::int64_t nsec) {
   return sec * 1'000'000'000 + nsec;
 }
 
-bool read_all(const std::string &path, std::string &text, int &error) {
+// `expected` is the size the file had a moment ago: the text is made that
+// size at once (it still grows if the file has grown since).
+bool read_all(const std::string &path, std::uint64_t expected, std::string &text, int &error) {
+  text.clear();
+  if (expected < text.max_size()) text.reserve(static_cast<std::size_t>(expected));
   std::FILE *f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     error = errno;
     return false;
   }
-  text.clear();
   char chunk[65536];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
@@ -66,7 +69,7 @@ FileCheck file_refresh(const std::string &path, FileWatch &watch, std::string &t
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   std::string fresh;
-  if (!read_all(path, fresh, error)) {
+  if (!read_all(path, static_cast<std::uint64_t>(st.st_size), fresh, error)) {
     watch.print.valid = false;
     return FileCheck::unreadable;
   }

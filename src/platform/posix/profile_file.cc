@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <list>
 #include <new>
+#include <utility>
 
 #include "platform/native_path.h"
 #include "platform/posix/file_watch.h"
@@ -52,7 +53,7 @@ std::shared_ptr<const Profile> load_native(const std::string &path) {
     case FileCheck::same:
       break;
     case FileCheck::changed:
-      kept.profile = std::make_shared<const Profile>(Profile::parse(text));
+      kept.profile = std::make_shared<const Profile>(Profile::parse(std::move(text)));
       break;
     case FileCheck::missing:
     case FileCheck::unreadable:
