@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -201,6 +202,13 @@ const std::string &data_path(const std::string &kind, std::size_t items) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       std::exit(1);
     }
+    // Dated an hour back, as a file is that was not written just now: the
+    // library hashes the content of a file changed in the last two seconds
+    // (its change check cannot trust the time then), a second pass over the
+    // file that a load of a file at rest does not make.
+    std::error_code ignored;
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), ignored);
   }
   return path;
 }
