@@ -9,14 +9,23 @@ namespace dadoz {
 
 // All messages of a file held in memory, sorted by number: one allocation
 // holding the record, then the numbers, the attribute words, the text
-// positions (in `texts`, kNoText for an entry whose offsets are damaged) and
-// the texts, each terminated and cut to 121 characters.
+// positions (in `texts`, kNoText for an entry whose offsets are damaged),
+// the hash slots and the texts, each terminated and cut to 121 characters.
+//
+// The numbers rise strictly (a block's entries ascend, and the table is
+// made only when the blocks' ranges do not overlap), so each number is found
+// through an open hash table of positions: `slots` holds position + 1 (0:
+// free), at most half full, probed linearly from the number's hash; one or
+// two probes, without the mispredicted branches of a binary search.
 struct MessageTable {
   std::uint32_t count;
   const std::uint16_t *numbers;
   const std::uint16_t *attributes;
   const std::uint32_t *positions;
   const char *texts;
+  const std::uint32_t *slots;
+  std::uint32_t slot_mask;
+  std::uint32_t slot_shift;
 };
 
 namespace {
@@ -374,6 +383,11 @@ std::size_t align_up(std::size_t n, std::size_t to) {
 // ascend without overlapping, so that each number can be in one block only
 // and the table answers exactly what a walk of the slots would; otherwise,
 // or without memory for it, lookups keep walking the slots.
+// The first slot to probe for message number n.
+std::uint32_t slot_of(const MessageTable *table, std::uint32_t n) {
+  return (n * 0x9E3779B1u) >> table->slot_shift;
+}
+
 void make_table(MessageFile *file) {
   std::uint32_t count = 0;
   std::size_t text_bytes = 0;
@@ -395,9 +409,13 @@ void make_table(MessageFile *file) {
     }
     count += entries;
   }
+  std::uint32_t slot_bits = 4;
+  while ((std::size_t{1} << slot_bits) < 2 * std::size_t{count}) ++slot_bits;
+  const std::size_t slot_total = std::size_t{1} << slot_bits;
   const std::size_t numbers_at = align_up(sizeof(MessageTable), alignof(std::uint32_t));
   const std::size_t positions_at = numbers_at + align_up(4 * std::size_t{count}, 4);
-  const std::size_t texts_at = positions_at + 4 * std::size_t{count};
+  const std::size_t slots_at = positions_at + 4 * std::size_t{count};
+  const std::size_t texts_at = slots_at + 4 * slot_total;
   auto *raw = static_cast<unsigned char *>(mem_alloc(texts_at + text_bytes));
   if (raw == nullptr) return;
   auto *numbers = reinterpret_cast<std::uint16_t *>(raw + numbers_at);
@@ -432,16 +450,27 @@ void make_table(MessageFile *file) {
   table->attributes = attributes;
   table->positions = positions;
   table->texts = texts;
+  auto *slots = reinterpret_cast<std::uint32_t *>(raw + slots_at);
+  std::memset(slots, 0, 4 * slot_total);
+  table->slot_mask = static_cast<std::uint32_t>(slot_total - 1);
+  table->slot_shift = 32 - slot_bits;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    std::uint32_t at = slot_of(table, numbers[k]);
+    while (slots[at] != 0) at = (at + 1) & table->slot_mask;
+    slots[at] = k + 1;
+  }
+  table->slots = slots;
   file->table = table;
 }
 
 // The position of `n` in the table, or the table's count when it is not
 // there.
 std::uint32_t table_find(const MessageTable *table, std::uint32_t n) {
-  const std::uint16_t *numbers = table->numbers;
-  const std::uint32_t k =
-      lower_bound(table->count, n, [numbers](std::uint32_t i) { return numbers[i]; });
-  return k < table->count && numbers[k] == n ? k : table->count;
+  for (std::uint32_t at = slot_of(table, n);; at = (at + 1) & table->slot_mask) {
+    const std::uint32_t k = table->slots[at];
+    if (k == 0) return table->count;
+    if (table->numbers[k - 1] == n) return k - 1;
+  }
 }
 
 // ---- opening --------------------------------------------------------------
