@@ -12,6 +12,7 @@
 #include "families.h"
 #include "harness.h"
 #include "heap_meter.h"
+#include "platform/profile.h"
 
 namespace dadoz::bench {
 
@@ -94,6 +95,10 @@ void load(benchmark::State &state, const FileFamily *family, std::size_t n, bool
       break;
     }
     family->release(handle);
+    // The reader of section-and-key files keeps its parse of a file while
+    // the file is unchanged; every load measured here parses the file, as
+    // the first load of a file does.
+    profile_cache_clear();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g.text.size()));
@@ -196,6 +201,7 @@ std::vector<PeakFigure> measure_load_peaks() {
   for (const FileFamily *f : families) {
     for (std::size_t n : kSizes) {
       const std::string &path = data_path(f->kind, n);
+      profile_cache_clear();
       heap_count_begin();
       void *handle = f->load(path.c_str());
       const std::size_t peak = heap_count_end();
