@@ -102,21 +102,47 @@ std::size_t table_size(std::size_t count) {
 // Reads the lines of `text` from `pos` on, calling sink.section(at, size)
 // for each section line (the name's place) and sink.entry(entry) for each
 // key line that is kept.
+// How often `c` occurs in `text` from `pos` on.
+std::size_t occurrences(std::string_view text, std::size_t pos, char c) {
+  std::size_t n = 0;
+  const char *p = text.data() + pos;
+  const char *const end = text.data() + text.size();
+  while (p != end) {
+    const void *hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    if (hit == nullptr) break;
+    ++n;
+    p = static_cast<const char *>(hit) + 1;
+  }
+  return n;
+}
+
 template <class Sink>
 void profile_scan(std::string_view text, std::size_t pos, Sink &sink) {
   const char *const data = text.data();
   const std::size_t size = text.size();
+  // Most files hold no carriage return and no NUL: their lines are then
+  // found with one search for the line feed, and no line is searched for
+  // a NUL.
+  const bool any_cr = std::memchr(data + pos, '\r', size - pos) != nullptr;
+  const bool any_nul = std::memchr(data + pos, '\0', size - pos) != nullptr;
   // Whether the last key line kept in the current section has no name.
   bool after_unnamed = false;
   while (pos < size) {
-    std::size_t end = pos;
-    while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
+    const void *lf = std::memchr(data + pos, '\n', size - pos);
+    std::size_t end =
+        lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char *>(lf) - data);
+    if (any_cr) {
+      // A carriage return ends a line too (a CR LF pair is one line end).
+      if (const void *cr = std::memchr(data + pos, '\r', end - pos)) {
+        end = static_cast<std::size_t>(static_cast<const char *>(cr) - data);
+      }
+    }
     std::size_t b = pos;
     std::size_t e = end;
     pos = end + 1;
     if (end < size && data[end] == '\r' && pos < size && data[pos] == '\n') ++pos;
 
-    if (const void *nul = std::memchr(data + b, '\0', e - b)) {
+    if (const void *nul = any_nul ? std::memchr(data + b, '\0', e - b) : nullptr) {
       e = static_cast<std::size_t>(static_cast<const char *>(nul) - data);
     }
     while (b < e && profile_blank(data[b])) ++b;
@@ -159,13 +185,6 @@ void profile_scan(std::string_view text, std::size_t pos, Sink &sink) {
   }
 }
 
-struct CountSink {
-  std::size_t sections = 0;
-  std::size_t entries = 0;
-  void section(std::uint32_t, std::uint32_t) { ++sections; }
-  void entry(const Profile::Entry &) { ++entries; }
-};
-
 struct StoreSink {
   std::vector<Profile::Section> &sections;
   std::vector<Profile::Entry> &entries;
@@ -192,11 +211,11 @@ Profile Profile::parse(std::string &&text) {
   profile.text_ = std::move(text);
   const std::string_view all = profile.text_;
   const std::size_t start = all.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  // One pass counts, so that the arrays are made once at their size.
-  CountSink count;
-  profile_scan(all, start, count);
-  profile.sections_.reserve(count.sections + 1);
-  profile.entries_.reserve(count.entries);
+  // The arrays are made once, at no less than their size: a section line
+  // holds a "[", and a kept entry is a line of its own.
+  const std::size_t lines = occurrences(all, start, '\n') + occurrences(all, start, '\r') + 1;
+  profile.sections_.reserve(occurrences(all, start, '[') + 1);
+  profile.entries_.reserve(lines);
   // Lines before the first section belong to a section without a name,
   // which is never listed and which "[]" does not reach either.
   profile.sections_.push_back({0, 0, 0, 0, true});
