@@ -43,8 +43,8 @@ std::string lower(std::string s) {
 
 TEST(NamedListIndex, SameNamesInOtherLetterCaseQueueBehindTheFirst) {
   NamedList<Item> list;
-  for (const char *spec : {"A1:a", "dup:1", "Other:o", "DUP:2", "Dup:3"}) {
-    const std::string s(spec);
+  for (const char *pair : {"A1:a", "dup:1", "Other:o", "DUP:2", "Dup:3"}) {
+    const std::string s(pair);
     list.append(make_item(s.substr(0, s.find(':')), s.substr(s.find(':') + 1)));
   }
   // In list order and against it: always the first of a name.
