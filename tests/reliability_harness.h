@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "dadoz.h"
+#include "support/library_files.h"
 #include "support/temp_dir.h"
 
 namespace dadoz::reliability {
@@ -127,19 +128,10 @@ inline const char kOverlayFile[] =
 
 // The library's path form of a native path.
 inline std::string library_path(const fs::path &path) {
-  std::string text = path.string();
-  for (char &c : text) {
-    if (c == '/') c = '\\';
-  }
-  return text;
+  return testing::win(path);
 }
 
-// Takes over a text the library handed out.
-inline std::string take(char *text) {
-  std::string copy = text == nullptr ? "<null>" : text;
-  ekdxfm(text);
-  return copy;
-}
+using testing::take;
 
 // Takes over an array of texts the library handed out.
 inline std::string take(char **names, std::uint16_t count) {
