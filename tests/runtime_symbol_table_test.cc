@@ -136,7 +136,9 @@ TEST_F(SymbolTableTest, RemovingAndStoringInTurnKeepsOrderAndAPassInPlace) {
   for (int i = 0; i < 50; ++i) ASSERT_EQ(symtab_next(cx, ids, SymtabField::Value), &keys[i]);
   // Every entry but the multiples of ten goes, the one last delivered too.
   for (int i = 0; i < 100; ++i) {
-    if (i % 10 != 0) ASSERT_EQ(remove(keys[i]), &keys[i]);
+    if (i % 10 != 0) {
+      ASSERT_EQ(remove(keys[i]), &keys[i]);
+    }
   }
   for (int i = 100; i < 3000; ++i) ASSERT_TRUE(put(keys[i]));
   // Storing a removed key again puts it last.

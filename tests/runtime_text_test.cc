@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cctype>
 
 #include <cstdlib>
 #include <string>
@@ -52,6 +53,27 @@ TEST(TextTest, HashIsTheFoldedShiftedSum) {
   for (int i = 0; i < 40; ++i) sum += 97u << (i % 32);
   EXPECT_EQ(text_hash_sum(long_text.c_str()), sum);
   EXPECT_EQ(text_fold_hash("MixedCase"), text_fold_hash("mixedcase"));
+}
+
+// The fold hash reads whole words where it can: at every length each byte
+// counts, letter case does not, and nothing after the given length is read
+// into it.
+TEST(TextTest, FoldHashAtEveryLength) {
+  const std::string lower = "abcdefghijklmnopqrstuvwx_0123456789";
+  for (std::size_t length = 1; length <= 24; ++length) {
+    SCOPED_TRACE(length);
+    const std::string text = lower.substr(0, length);
+    std::string upper = text;
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::uint32_t hash = text_fold_hash(text.c_str());
+    EXPECT_EQ(text_fold_hash(upper.c_str()), hash);
+    EXPECT_EQ(text_fold_hash(lower.c_str(), length), hash);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string changed = text;
+      changed[at] = '#';
+      EXPECT_NE(text_fold_hash(changed.c_str()), hash) << "byte " << at;
+    }
+  }
 }
 
 TEST(TextTest, Duplicate) {

@@ -1,5 +1,6 @@
 #include "runtime/text.h"
 
+#include <bit>
 #include <cstring>
 
 #include "runtime/alloc.h"
@@ -112,10 +113,22 @@ std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept {
   std::size_t i = 0;
   for (; i + 8 <= length; i += 8) h = mix_word(h, fold_word(load_word(text + i)));
   if (i < length) {
-    // The last one to seven bytes, the first in the lowest byte.
+    // The last one to seven bytes, the first in the lowest byte: read with
+    // loads that end at the text's end, where the byte order allows.
+    const std::size_t rest = length - i;
     std::uint64_t w = 0;
-    for (std::size_t k = length - i; k-- > 0;) {
-      w = (w << 8) | static_cast<unsigned char>(text[i + k]);
+    if (std::endian::native == std::endian::little && length >= 8) {
+      w = load_word(text + length - 8) >> (8 * (8 - rest));
+    } else if (std::endian::native == std::endian::little && rest >= 4) {
+      std::uint32_t low = 0;
+      std::uint32_t high = 0;
+      std::memcpy(&low, text, sizeof low);
+      std::memcpy(&high, text + length - 4, sizeof high);
+      w = low | ((std::uint64_t{high} >> (8 * (8 - rest))) << 32);
+    } else {
+      for (std::size_t k = rest; k-- > 0;) {
+        w = (w << 8) | static_cast<unsigned char>(text[i + k]);
+      }
     }
     h = mix_word(h, fold_word(w));
   }

@@ -340,9 +340,11 @@ constexpr Keyword kKeywords[] = {
     {"false", 5, TokenKind::Boolean, 0},
 };
 
-// The keyword the `count` characters at `text` spell, or null.
+// The keyword the `count` characters at `text` spell, or null. Only the one
+// word of the same length and first letter is compared; most names are
+// longer than every keyword and are told apart by their length alone.
 const Keyword *keyword_of(const char *text, std::size_t count) {
-  // Only the one word of the same length and first letter is compared.
+  if (count != 2 && count != 4 && count != 5) return nullptr;
   const Keyword *keyword = nullptr;
   switch (fold_ascii(static_cast<unsigned char>(text[0]))) {
     case 'i':
@@ -367,11 +369,18 @@ const Keyword *keyword_of(const char *text, std::size_t count) {
       return nullptr;
   }
   if (keyword->length != count) return nullptr;
-  for (std::size_t i = 1; i < count; ++i) {
-    if (fold_ascii(static_cast<unsigned char>(text[i])) !=
-        static_cast<unsigned char>(keyword->word[i])) {
-      return nullptr;
-    }
+  // Every keyword is letters only, and a byte with bit 0x20 set is a given
+  // lower-case letter only when it is that letter in either case.
+  if (count == 2) {
+    return ((static_cast<unsigned char>(text[1]) | 0x20) == keyword->word[1]) ? keyword : nullptr;
+  }
+  std::uint32_t have = 0;
+  std::uint32_t want = 0;
+  std::memcpy(&have, text, 4);
+  std::memcpy(&want, keyword->word, 4);
+  if ((have | 0x20202020u) != want) return nullptr;
+  if (count == 5 && (static_cast<unsigned char>(text[4]) | 0x20) != keyword->word[4]) {
+    return nullptr;
   }
   return keyword;
 }
