@@ -100,6 +100,29 @@ TEST(PathNormalise, Table) {
   path_normalise(nullptr);
 }
 
+// Texts of every length up to a few words, with every kind of byte at every
+// place of a word, against the rule byte by byte.
+TEST(PathNormalise, EveryLengthAndPlace) {
+  const std::string pattern = "a/z{`@A[Z\xe4\xfa _\t\n.";
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t shift = 0; shift < pattern.size(); ++shift) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text += pattern[(i + shift) % pattern.size()];
+      std::string expected;
+      for (char c : text) {
+        expected += c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      }
+      while (!expected.empty() &&
+             (expected.back() == ' ' || expected.back() == '\t' || expected.back() == '\n')) {
+        expected.pop_back();
+      }
+      std::string normalised = text;
+      path_normalise(normalised.data());
+      ASSERT_STREQ(normalised.c_str(), expected.c_str()) << length << " " << shift;
+    }
+  }
+}
+
 TEST(PathVolume, Table) {
   const struct {
     const char *in, *out;

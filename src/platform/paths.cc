@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace dadoz {
@@ -110,17 +111,51 @@ constexpr std::array<unsigned char, 256> kNormalised = make_normalised();
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// path_normalise on eight bytes at once: a to z lose bit 0x20, "/" becomes
+// a backslash, every other byte stays. Applying it twice changes nothing.
+inline std::uint64_t normalise_word(std::uint64_t w) noexcept {
+  const std::uint64_t low = w & ~kHighs;
+  const std::uint64_t from_a = low + (0x80 - 'a') * kOnes;      // high bit: at least "a"
+  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;  // high bit: above "z"
+  w ^= (from_a & ~past_z & ~w & kHighs) >> 2;
+  const std::uint64_t t = w ^ ('/' * kOnes);
+  const std::uint64_t slash = ~(((t & ~kHighs) + ~kHighs) | t | ~kHighs);
+  return w ^ ((slash >> 7) * ('/' ^ '\\'));
+}
+
+}  // namespace
+
 void path_normalise(char *text) noexcept {
   if (text == nullptr) return;
-  // One pass: "/" becomes a backslash, a to z upper case; the text ends
-  // after the last character that is not a space, a tab or a line feed.
-  char *kept = text;
-  for (char *p = text; *p != '\0'; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    *p = static_cast<char>(kNormalised[c]);
-    if (c > ' ' || (c != ' ' && c != '\t' && c != '\n')) kept = p + 1;
+  const std::size_t length = std::strlen(text);
+  // Eight bytes at a time; the last word overlaps the one before it, which
+  // is harmless since a normalised byte stays as it is.
+  if (length >= 8) {
+    for (std::size_t i = 0;; i += 8) {
+      const std::size_t at = i + 8 <= length ? i : length - 8;
+      std::uint64_t w = 0;
+      std::memcpy(&w, text + at, sizeof w);
+      w = normalise_word(w);
+      std::memcpy(text + at, &w, sizeof w);
+      if (at + 8 == length) break;
+    }
+  } else {
+    for (std::size_t i = 0; i < length; ++i) {
+      text[i] = static_cast<char>(kNormalised[static_cast<unsigned char>(text[i])]);
+    }
   }
-  *kept = '\0';
+  // The text ends after the last character that is not a space, a tab or
+  // a line feed.
+  std::size_t kept = length;
+  while (kept != 0 && (text[kept - 1] == ' ' || text[kept - 1] == '\t' || text[kept - 1] == '\n')) {
+    --kept;
+  }
+  text[kept] = '\0';
 }
 
 void path_volume(const char *path, char *out) noexcept {
