@@ -197,6 +197,35 @@ TEST_F(LexerTest, CountsLines) {
   token_stream_close(rt_.context, stream);
 }
 
+// Strings are searched many bytes at a time: at every length, and with a
+// line feed or a "%" at every place inside the string or just after it, the
+// string ends at its quote, is marked for "%" only when one is inside, and
+// the lines after it are counted right.
+TEST_F(LexerTest, StringsOfEveryLengthAndPlace) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string body(length, 'q');
+      if (at < length) body[at] = '%';
+      // A "%" just after the string, in the next one.
+      const std::string input = "\"" + body + "\"" + (at == length ? "\"%\"" : "") + "z";
+      std::vector<std::string> expected = {(at < length ? "%\"" : "\"") + body + "\""};
+      if (at == length) expected.push_back("%\"%\"");
+      expected.insert(expected.end(), {"name:z", "end"});
+      EXPECT_EQ(lex(input), expected) << input;
+
+      // A line feed inside the string or just after it.
+      std::string lines = body;
+      if (at < length) lines[at] = '\n';
+      TokenStream *stream = open("\"" + lines + "\"" + (at == length ? "\n" : " ") + "z");
+      token_release(rt_.context, token_next(rt_.context, stream));
+      Value name = token_next(rt_.context, stream);
+      EXPECT_EQ(describe(rt_.context, name), "name:z") << length << " " << at;
+      EXPECT_EQ(token_stream_token_line(stream), 2u) << length << " " << at;
+      token_stream_close(rt_.context, stream);
+    }
+  }
+}
+
 TEST_F(LexerTest, NoTokenWhenMemoryRunsOut) {
   const char *inputs[] = {"\"text\"", "name", "'sym", "123"};
   for (const char *input : inputs) {

@@ -1,7 +1,12 @@
 #include "syntax/lexer.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/context.h"
 #include "runtime/namespace.h"
@@ -503,24 +508,54 @@ bool Scanner::fast_token(Value *token) {
   return false;
 }
 
-bool Scanner::fast_string(InputFile *in, Value *token) {
-  const char *const p = in->cursor + 1;
-  const std::size_t room = static_cast<std::size_t>(in->end - p);
-  const auto *close = static_cast<const char *>(std::memchr(p, '"', room));
-  if (close == nullptr) return false;
-  const std::size_t count = static_cast<std::size_t>(close - p);
-  stream_->token_start_line = stream_->line;
+// The closing quote of a string whose text starts at `p`, searched up to
+// `end`; null when the block holds none. Adds the line feeds before it to
+// *lines and sets *percent when a "%" comes before it.
+const char *string_close(const char *p, const char *end, std::uint32_t *lines, bool *percent) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while the block holds them: a mask of each of
+  // the three characters, cut at the first quote.
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const __m128i percents = _mm_set1_epi8('%');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const auto quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
+    const unsigned before = quote == 0 ? 0xFFFFu : (quote & (0u - quote)) - 1;
+    unsigned feed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feeds))) & before;
+    for (; feed != 0; feed &= feed - 1) ++*lines;
+    if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, percents))) & before) != 0) {
+      *percent = true;
+    }
+    if (quote != 0) return p + std::countr_zero(quote);
+  }
+#endif
+  const auto *close =
+      static_cast<const char *>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+  if (close == nullptr) return nullptr;
   for (const char *at = p; (at = static_cast<const char *>(std::memchr(
                                 at, '\n', static_cast<std::size_t>(close - at)))) != nullptr;
        ++at) {
-    ++stream_->line;
+    ++*lines;
   }
+  if (std::memchr(p, '%', static_cast<std::size_t>(close - p)) != nullptr) *percent = true;
+  return close;
+}
+
+bool Scanner::fast_string(InputFile *in, Value *token) {
+  const char *const p = in->cursor + 1;
+  std::uint32_t lines = 0;
+  bool percent = false;
+  const char *const close = string_close(p, in->end, &lines, &percent);
+  if (close == nullptr) return false;
+  const std::size_t count = static_cast<std::size_t>(close - p);
+  stream_->token_start_line = stream_->line;
+  stream_->line += lines;
   in->cursor = close + 1;
   if (count > kTokenTextLimit) {
     *token = box(TokenKind::TooLong);
     return true;
   }
-  const bool percent = std::memchr(p, '%', count) != nullptr;
   String *string = string_new_length(context_, p, count);
   *token = string == nullptr
                ? nullptr
