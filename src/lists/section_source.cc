@@ -6,19 +6,6 @@
 #include <string>
 
 namespace dadoz::lists {
-namespace {
-
-bool is_blank(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) noexcept {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 #if defined(_WIN32)
 
@@ -38,6 +25,20 @@ void SectionSource::append_value(std::string_view section, const char *key, Text
 }
 
 #else
+
+namespace {
+
+bool is_blank(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s) noexcept {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
 
 SectionSource::SectionSource(const char *file_name)
     : file_name_(file_name), profile_(profile_load(file_name)) {}
