@@ -109,10 +109,6 @@ constexpr std::array<unsigned char, 256> make_normalised() {
 
 constexpr std::array<unsigned char, 256> kNormalised = make_normalised();
 
-}  // namespace
-
-namespace {
-
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 
