@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/word_bytes.h"
+
 namespace dadoz {
 namespace {
 
@@ -109,19 +111,11 @@ constexpr std::array<unsigned char, 256> make_normalised() {
 
 constexpr std::array<unsigned char, 256> kNormalised = make_normalised();
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
 // path_normalise on eight bytes at once: a to z lose bit 0x20, "/" becomes
 // a backslash, every other byte stays. Applying it twice changes nothing.
 inline std::uint64_t normalise_word(std::uint64_t w) noexcept {
-  const std::uint64_t low = w & ~kHighs;
-  const std::uint64_t from_a = low + (0x80 - 'a') * kOnes;      // high bit: at least "a"
-  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;  // high bit: above "z"
-  w ^= (from_a & ~past_z & ~w & kHighs) >> 2;
-  const std::uint64_t t = w ^ ('/' * kOnes);
-  const std::uint64_t slash = ~(((t & ~kHighs) + ~kHighs) | t | ~kHighs);
-  return w ^ ((slash >> 7) * ('/' ^ '\\'));
+  w ^= bytes_between(w, 'a', 'z') >> 2;
+  return w ^ ((bytes_equal(w, '/') >> 7) * ('/' ^ '\\'));
 }
 
 }  // namespace

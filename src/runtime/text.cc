@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/alloc.h"
+#include "runtime/word_bytes.h"
 
 namespace dadoz {
 
@@ -72,18 +73,12 @@ std::uint16_t text_hash(const char *text, std::uint16_t bucket_count) noexcept {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 constexpr std::uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
 
 // Eight bytes with "A" to "Z" folded to lower case, all at once: a byte
-// below 0x80 gets 0x20 added when it lies from "A" to "Z".
+// from "A" to "Z" gets 0x20 added.
 inline std::uint64_t fold_word(std::uint64_t x) noexcept {
-  const std::uint64_t low = x & ~kHighs;
-  const std::uint64_t from_a = low + (0x80 - 'A') * kOnes;      // high bit: at least "A"
-  const std::uint64_t past_z = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: above "Z"
-  const std::uint64_t upper = from_a & ~past_z & ~x & kHighs;
-  return x | (upper >> 2);
+  return x | (bytes_between(x, 'A', 'Z') >> 2);
 }
 
 inline std::uint64_t load_word(const char *p) noexcept {

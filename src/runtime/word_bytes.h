@@ -1,0 +1,28 @@
+// Eight bytes of text tested at once in a 64-bit word: each test gives the
+// high bit of every byte that passes it, and no other bit.
+#pragma once
+
+#include <cstdint>
+
+namespace dadoz {
+
+inline constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+inline constexpr std::uint64_t kByteHighs = 0x8080808080808080ull;
+
+// Bytes below 0x80 from `first` to `last` (1 <= first <= last < 0x7F, so
+// no sum carries into the next byte).
+inline constexpr std::uint64_t bytes_between(std::uint64_t w, unsigned char first,
+                                             unsigned char last) noexcept {
+  const std::uint64_t low = w & ~kByteHighs;
+  const std::uint64_t from = low + (0x80u - first) * kByteOnes;     // high bit: at least first
+  const std::uint64_t past = low + (0x80u - last - 1) * kByteOnes;  // high bit: above last
+  return from & ~past & ~w & kByteHighs;
+}
+
+// Bytes equal to `c`.
+inline constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) noexcept {
+  const std::uint64_t t = w ^ (c * kByteOnes);
+  return ~(((t & ~kByteHighs) + ~kByteHighs) | t | ~kByteHighs);
+}
+
+}  // namespace dadoz
