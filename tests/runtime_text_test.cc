@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <cctype>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
