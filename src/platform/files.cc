@@ -7,6 +7,7 @@
 #include "platform/native_path.h"
 #include "platform/os_file.h"
 #include "runtime/alloc.h"
+#include "runtime/word_bytes.h"
 
 namespace dadoz {
 namespace {
@@ -16,14 +17,6 @@ constexpr std::uint64_t kMul2 = 0xbf58476d1ce4e5b9ull;
 
 std::uint64_t rotl(std::uint64_t x, int r) noexcept {
   return (x << r) | (x >> (64 - r));
-}
-
-// Eight bytes as one word, in the machine's order (the hash is only ever
-// compared within one process).
-std::uint64_t load64(const unsigned char *p) noexcept {
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, sizeof w);
-  return w;
 }
 
 std::uint64_t mix_word(std::uint64_t state, std::uint64_t w) noexcept {
@@ -91,6 +84,8 @@ std::int32_t fingerprint_handle(std::intptr_t handle, FileFingerprint *out,
 
 }  // namespace
 
+// Words are read in the machine's byte order: the hash is only ever compared
+// within one process.
 void ContentHash::update(const void *data, std::size_t size) noexcept {
   const unsigned char *p = static_cast<const unsigned char *>(data);
   length_ += size;
@@ -100,15 +95,15 @@ void ContentHash::update(const void *data, std::size_t size) noexcept {
       --size;
     }
     if (tail_size_ < kBlock) return;
-    for (int k = 0; k < 4; ++k) lanes_[k] = mix_word(lanes_[k], load64(tail_ + 8 * k));
+    for (int k = 0; k < 4; ++k) lanes_[k] = mix_word(lanes_[k], load_word(tail_ + 8 * k));
     tail_size_ = 0;
   }
   std::uint64_t l0 = lanes_[0], l1 = lanes_[1], l2 = lanes_[2], l3 = lanes_[3];
   for (; size >= kBlock; p += kBlock, size -= kBlock) {
-    l0 = mix_word(l0, load64(p));
-    l1 = mix_word(l1, load64(p + 8));
-    l2 = mix_word(l2, load64(p + 16));
-    l3 = mix_word(l3, load64(p + 24));
+    l0 = mix_word(l0, load_word(p));
+    l1 = mix_word(l1, load_word(p + 8));
+    l2 = mix_word(l2, load_word(p + 16));
+    l3 = mix_word(l3, load_word(p + 24));
   }
   lanes_[0] = l0;
   lanes_[1] = l1;
@@ -127,7 +122,7 @@ std::uint64_t ContentHash::value() const noexcept {
   for (unsigned at = 0; at < tail_size_; at += 8) {
     unsigned char word[8] = {};
     std::memcpy(word, tail_ + at, tail_size_ - at < 8 ? tail_size_ - at : 8);
-    h = mix_word(h, load64(word));
+    h = mix_word(h, load_word(word));
   }
   h ^= length_;
   h ^= h >> 30;

@@ -128,10 +128,7 @@ void path_normalise(char *text) noexcept {
   if (length >= 8) {
     for (std::size_t i = 0;; i += 8) {
       const std::size_t at = i + 8 <= length ? i : length - 8;
-      std::uint64_t w = 0;
-      std::memcpy(&w, text + at, sizeof w);
-      w = normalise_word(w);
-      std::memcpy(text + at, &w, sizeof w);
+      store_word(text + at, normalise_word(load_word(text + at)));
       if (at + 8 == length) break;
     }
   } else {

@@ -81,12 +81,6 @@ inline std::uint64_t fold_word(std::uint64_t x) noexcept {
   return x | (bytes_between(x, 'A', 'Z') >> 2);
 }
 
-inline std::uint64_t load_word(const char *p) noexcept {
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
 inline std::uint64_t mix_word(std::uint64_t h, std::uint64_t w) noexcept {
   h ^= w;
   h *= kHashMul;

@@ -1,10 +1,22 @@
-// Eight bytes of text tested at once in a 64-bit word: each test gives the
-// high bit of every byte that passes it, and no other bit.
+// Eight bytes of text handled at once in a 64-bit word: loaded and stored
+// in the machine's byte order, and tested, each test giving the high bit of
+// every byte that passes it and no other bit.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace dadoz {
+
+inline std::uint64_t load_word(const void *p) noexcept {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline void store_word(void *p, std::uint64_t w) noexcept {
+  std::memcpy(p, &w, sizeof w);
+}
 
 inline constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
 inline constexpr std::uint64_t kByteHighs = 0x8080808080808080ull;
