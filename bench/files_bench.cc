@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "heap_meter.h"
 #include "platform/profile.h"
+#include "runtime/cell.h"
 
 namespace dadoz::bench {
 
@@ -202,6 +203,9 @@ std::vector<PeakFigure> measure_load_peaks() {
     for (std::size_t n : kSizes) {
       const std::string &path = data_path(f->kind, n);
       profile_cache_clear();
+      // The arena chunks kept from earlier loads would hide part of what
+      // this load takes.
+      cell_spare_chunks_release();
       heap_count_begin();
       void *handle = f->load(path.c_str());
       const std::size_t peak = heap_count_end();

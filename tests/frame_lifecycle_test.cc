@@ -15,6 +15,7 @@
 #include "messages/message_search.h"
 #include "messages_fixtures.h"
 #include "runtime/alloc.h"
+#include "runtime/cell.h"
 
 namespace dadoz {
 namespace {
@@ -74,7 +75,16 @@ TEST_F(Lifecycle, SetUpIsCounted) {
   EXPECT_EQ(ekdxin(), DADOZ_OK);  // fresh contexts
   EXPECT_NE(library_context(), nullptr);
   EXPECT_NE(library_messages(), nullptr);
+  // The arena chunks kept for later loads go at the last shut-down.
+  CellArena arena;
+  {
+    CellArenaScope scope(&arena);
+    ASSERT_NE(cell_alloc(library_context(), 8, "test"), nullptr);
+  }
+  cell_arena_release(&arena);
+  EXPECT_NE(cell_spare_chunks(), 0u);
   EXPECT_EQ(ekdxds(), DADOZ_OK);
+  EXPECT_EQ(cell_spare_chunks(), 0u);
 }
 
 TEST_F(Lifecycle, ErrorTextsComeFromTheMessageFile) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/alloc.h"
 #include "runtime/cell.h"
 #include "runtime/context.h"
 #include "runtime/list.h"
@@ -193,6 +194,52 @@ TEST_F(CellTest, ARefusedArenaChunkIsARefusedCell) {
     EXPECT_NE(cell_alloc(cx, 8, "test"), nullptr);
   }
   cell_arena_release(&arena);
+}
+
+// Fills `chunks` arena chunks with cells of 2000 bytes (32 to a chunk).
+void fill_chunks(Context *cx, CellArena *arena, std::size_t chunks) {
+  CellArenaScope scope(arena);
+  for (std::size_t i = 0; i < chunks * 32; ++i) ASSERT_NE(cell_alloc(cx, 1992, "test"), nullptr);
+}
+
+// A released arena's chunks serve the next arenas, up to a bound; taking a
+// kept chunk counts as an allocation call and can be made to fail like one.
+TEST_F(CellTest, ReleasedArenaChunksServeLaterArenas) {
+  cell_spare_chunks_release();
+  CellArena first;
+  alloc_testing::reset_count();
+  fill_chunks(cx, &first, 3);
+  EXPECT_EQ(alloc_testing::count(), 3u);
+  const unsigned char *newest = first.chunks;
+  cell_arena_release(&first);
+  EXPECT_EQ(cell_spare_chunks(), 3u);
+
+  CellArena second;
+  fill_chunks(cx, &second, 2);
+  EXPECT_EQ(alloc_testing::count(), 5u);  // still counted
+  EXPECT_EQ(cell_spare_chunks(), 1u);
+  EXPECT_NE(second.chunks, newest);  // the newest kept chunk went first
+  {
+    CellArenaScope scope(&second);
+    ASSERT_LT(second.end - second.next, 2000);  // the next cell needs a chunk
+    const std::uint64_t refused = mem_failures();
+    alloc_testing::fail_at(1);
+    EXPECT_EQ(cell_alloc(cx, 1992, "test"), nullptr);  // the kept chunk is refused
+    EXPECT_EQ(mem_failures(), refused + 1);
+    EXPECT_EQ(cell_spare_chunks(), 1u);
+    EXPECT_NE(cell_alloc(cx, 1992, "test"), nullptr);
+    EXPECT_EQ(cell_spare_chunks(), 0u);
+  }
+  cell_arena_release(&second);
+  EXPECT_EQ(cell_spare_chunks(), 3u);
+
+  // Beyond the bound the chunks are freed.
+  CellArena large;
+  fill_chunks(cx, &large, kSpareChunksMax + 2);
+  cell_arena_release(&large);
+  EXPECT_EQ(cell_spare_chunks(), kSpareChunksMax);
+  cell_spare_chunks_release();
+  EXPECT_EQ(cell_spare_chunks(), 0u);
 }
 
 TEST(ContextTest, CreateFailsCleanly) {

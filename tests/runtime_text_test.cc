@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "runtime/text.h"
 #include "support/runtime_fixture.h"
@@ -39,6 +40,38 @@ TEST(TextTest, AfterNocase) {
   EXPECT_FALSE(text_after_nocase("ab", "abc"));
   EXPECT_TRUE(text_after_nocase("\xe4", "z"));  // bytes compare unsigned
   EXPECT_FALSE(text_after_nocase("_", "Z"));    // "Z" is taken as "z", after "_"
+}
+
+int sign(int v) {
+  return (v > 0) - (v < 0);
+}
+
+// The comparison of texts of known lengths goes a word at a time: it must
+// order every pair as the byte-by-byte comparison does, wherever the first
+// difference lies, whatever the case, and for a text that is the other's
+// prefix.
+TEST(TextTest, CompareNocaseWithLengthsAgreesWithTheByteRule) {
+  const std::string base = "Abcdefghijklmnopqrstuvwxyz0123";
+  const char replacements[] = {'@', '[', '`', '{', 'a', 'Z', '\xc4', '\x7f'};
+  for (std::size_t length = 0; length <= base.size(); ++length) {
+    const std::string a = base.substr(0, length);
+    std::string folded = a;
+    for (char &c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> others = {folded, base.substr(0, length / 2), base};
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char r : replacements) {
+        std::string changed = folded;
+        changed[at] = r;
+        others.push_back(changed);
+      }
+    }
+    for (const std::string &b : others) {
+      SCOPED_TRACE(a + " vs " + b);
+      const int want = sign(text_compare_nocase(a.c_str(), b.c_str()));
+      EXPECT_EQ(sign(text_compare_nocase(a.data(), a.size(), b.data(), b.size())), want);
+      EXPECT_EQ(sign(text_compare_nocase(b.data(), b.size(), a.data(), a.size())), -want);
+    }
+  }
 }
 
 TEST(TextTest, HashIsTheFoldedShiftedSum) {

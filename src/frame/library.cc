@@ -7,6 +7,7 @@
 #include "frame/message_context.h"
 #include "platform/profile.h"
 #include "runtime/alloc.h"
+#include "runtime/cell.h"
 #include "runtime/context.h"
 
 namespace dadoz {
@@ -80,6 +81,8 @@ void shutdown() {
   g_state.context = nullptr;
   // The parses of profile and registry files are kept only while set up.
   profile_cache_clear();
+  // So are the arena chunks kept for later loads.
+  cell_spare_chunks_release();
   g_state.setup_count = 0;
 }
 

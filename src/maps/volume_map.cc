@@ -22,12 +22,13 @@ void entry_release_value(Context *context, Value entry) {
   entry_release(context, static_cast<VolumeMapEntry *>(entry));
 }
 
-VolumeMapEntry *entry_new(Context *context, const char *volume, Number *size) {
+VolumeMapEntry *entry_new(Context *context, const char *volume, std::size_t length, Number *size) {
   auto *entry = static_cast<VolumeMapEntry *>(
       cell_alloc(context, sizeof(VolumeMapEntry), "volume map list element"));
   if (entry == nullptr) return nullptr;
-  entry->volume = string_new(context, volume);
+  entry->volume = string_new_length(context, volume, length);
   entry->size = size;
+  entry->volume_length = length;
   if (entry->volume == nullptr) {
     cell_release(context, entry);
     return nullptr;
@@ -59,9 +60,9 @@ std::int32_t volume_map_add(Context *context, const char *destination, const Num
   std::string spilled;
   const char *volume = local;
   const char *colon = destination == nullptr ? nullptr : std::strchr(destination, ':');
-  const std::size_t length = destination == nullptr ? 0
-                             : colon == nullptr     ? std::strlen(destination)
-                                                : static_cast<std::size_t>(colon - destination) + 2;
+  std::size_t length = destination == nullptr ? 0
+                       : colon == nullptr     ? std::strlen(destination)
+                                              : static_cast<std::size_t>(colon - destination) + 2;
   if (length < sizeof local) {
     if (colon == nullptr) {
       if (length != 0) std::memcpy(local, destination, length);
@@ -77,6 +78,7 @@ std::int32_t volume_map_add(Context *context, const char *destination, const Num
       return 5;
     }
     volume = spilled.c_str();
+    length = spilled.size();
   }
   // One walk finds the entry of an equal volume, and the place a new entry
   // goes: before the first entry whose volume sorts after it.
@@ -86,7 +88,8 @@ std::int32_t volume_map_add(Context *context, const char *destination, const Num
   ListCell *last = nullptr;
   for (ListCell *cell = map->entries; !list_is_end(context, cell); cell = cell->tail) {
     auto *entry = static_cast<VolumeMapEntry *>(cell->head);
-    const int order = text_compare_nocase(string_text(context, entry->volume), volume);
+    const int order =
+        text_compare_nocase(entry->volume->text, entry->volume_length, volume, length);
     if (order == 0) {
       found = cell;
       break;
@@ -100,7 +103,7 @@ std::int32_t volume_map_add(Context *context, const char *destination, const Num
   if (found == nullptr) {
     Number *copy = number_new(context, size->value);
     if (copy == nullptr) return 5;
-    VolumeMapEntry *entry = entry_new(context, volume, copy);
+    VolumeMapEntry *entry = entry_new(context, volume, length, copy);
     if (entry == nullptr) {
       number_release(context, copy);
       return 5;
@@ -121,22 +124,29 @@ std::int32_t volume_map_add(Context *context, const char *destination, const Num
       previous->tail = inserted;
     }
   } else {
-    auto *old = static_cast<VolumeMapEntry *>(found->head);
+    // The entry takes the sum, and this destination's spelling of the
+    // volume; both are made before the entry changes.
+    auto *entry = static_cast<VolumeMapEntry *>(found->head);
     // number_add gives null both for a sum beyond 32 bits and for no memory;
     // only the first makes the size absent.
     Number *sum = nullptr;
-    if (old->size != nullptr &&
-        static_cast<std::uint64_t>(old->size->value) + size->value <= UINT32_MAX) {
-      sum = number_add(context, old->size, size);
+    if (entry->size != nullptr &&
+        static_cast<std::uint64_t>(entry->size->value) + size->value <= UINT32_MAX) {
+      sum = number_add(context, entry->size, size);
       if (sum == nullptr) return 5;
     }
-    VolumeMapEntry *entry = entry_new(context, volume, sum);
-    if (entry == nullptr) {
-      number_release(context, sum);
-      return 5;
+    String *spelling = nullptr;
+    if (std::memcmp(entry->volume->text, volume, length) != 0) {
+      spelling = string_new_length(context, volume, length);
+      if (spelling == nullptr) {
+        number_release(context, sum);
+        return 5;
+      }
+      string_release(context, entry->volume);
+      entry->volume = spelling;
     }
-    found->head = entry;
-    entry_release(context, old);
+    number_release(context, entry->size);
+    entry->size = sum;
   }
   map->total += size->value;
   return 0;

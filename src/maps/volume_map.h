@@ -18,7 +18,8 @@ namespace dadoz {
 
 struct VolumeMapEntry {
   String *volume;
-  Number *size;  // null once a sum did not fit in 32 bits
+  Number *size;               // null once a sum did not fit in 32 bits
+  std::size_t volume_length;  // of the volume's text
 };
 
 // A cell of value type VolumeMap. `total` comes first, so a %NAME% reference

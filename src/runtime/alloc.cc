@@ -46,6 +46,10 @@ void *mem_realloc(void *block, std::size_t size) noexcept {
   return counted(std::realloc(block, size == 0 ? 1 : size));
 }
 
+bool mem_reuse_allowed() noexcept {
+  return !next_call_fails();
+}
+
 std::uint64_t mem_failures() noexcept {
   return g_refused;
 }

@@ -23,6 +23,12 @@ void *mem_realloc(void *block, std::size_t size) noexcept;
 // Gives a block back; null does nothing.
 void mem_free(void *block) noexcept;
 
+// Counts a reuse of memory the runtime kept for itself (see
+// cell_arena_release) as an allocation call, so tests that make the N-th
+// call fail reach the same paths whether a block is new or reused; false
+// when this call is to fail.
+bool mem_reuse_allowed() noexcept;
+
 // The number of allocation calls refused so far (by the allocator, or by a
 // test's switch). A reader that treats a refused allocation like bad input
 // compares it before and after, so that running out of memory is reported

@@ -4,6 +4,17 @@
 
 #include "runtime/alloc.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DADOZ_POISON_SPARE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DADOZ_POISON_SPARE 1
+#endif
+#endif
+#if defined(DADOZ_POISON_SPARE)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace dadoz {
 namespace {
 
@@ -18,6 +29,41 @@ const char *const kTypeNames[kValueTypeCount] = {
 // Arena chunks of 64 KiB; larger cells (long strings) come from the heap.
 constexpr std::size_t kArenaChunkSize = 64 * 1024;
 constexpr std::size_t kChunkLinkSize = 8;
+
+// Chunks kept for later arenas, linked through their first word like an
+// arena's. While kept, a chunk's room is poisoned for the address sanitizer,
+// so a cell used after its arena was released is still caught.
+unsigned char *g_spare = nullptr;
+std::size_t g_spare_count = 0;
+
+unsigned char *&chunk_link(unsigned char *chunk) noexcept {
+  return *reinterpret_cast<unsigned char **>(chunk);
+}
+
+void spare_keep(unsigned char *chunk) noexcept {
+  chunk_link(chunk) = g_spare;
+  g_spare = chunk;
+  ++g_spare_count;
+#if defined(DADOZ_POISON_SPARE)
+  ASAN_POISON_MEMORY_REGION(chunk + kChunkLinkSize, kArenaChunkSize - kChunkLinkSize);
+#endif
+}
+
+unsigned char *spare_take() noexcept {
+  unsigned char *chunk = g_spare;
+  g_spare = chunk_link(chunk);
+  --g_spare_count;
+#if defined(DADOZ_POISON_SPARE)
+  ASAN_UNPOISON_MEMORY_REGION(chunk + kChunkLinkSize, kArenaChunkSize - kChunkLinkSize);
+#endif
+  return chunk;
+}
+
+// A chunk for an arena: a kept one if there is one, else a new one.
+unsigned char *chunk_alloc() noexcept {
+  if (g_spare == nullptr) return static_cast<unsigned char *>(mem_alloc(kArenaChunkSize));
+  return mem_reuse_allowed() ? spare_take() : nullptr;
+}
 
 }  // namespace
 
@@ -55,9 +101,9 @@ unsigned char *block_alloc_slow(std::size_t size, bool zeroed) noexcept {
     return block;
   }
   // A new chunk; what the old one has left stays unused.
-  auto *chunk = static_cast<unsigned char *>(mem_alloc(kArenaChunkSize));
+  unsigned char *chunk = chunk_alloc();
   if (chunk == nullptr) return nullptr;
-  *reinterpret_cast<unsigned char **>(chunk) = arena->chunks;
+  chunk_link(chunk) = arena->chunks;
   arena->chunks = chunk;
   arena->next = chunk + kChunkLinkSize;
   arena->end = chunk + kArenaChunkSize;
@@ -78,11 +124,23 @@ void cell_arena_release(CellArena *arena) noexcept {
   if (arena == nullptr) return;
   unsigned char *chunk = arena->chunks;
   while (chunk != nullptr) {
-    unsigned char *before = *reinterpret_cast<unsigned char **>(chunk);
-    mem_free(chunk);
+    unsigned char *before = chunk_link(chunk);
+    if (g_spare_count < kSpareChunksMax) {
+      spare_keep(chunk);
+    } else {
+      mem_free(chunk);
+    }
     chunk = before;
   }
   *arena = CellArena{};
+}
+
+std::size_t cell_spare_chunks() noexcept {
+  return g_spare_count;
+}
+
+void cell_spare_chunks_release() noexcept {
+  while (g_spare != nullptr) mem_free(spare_take());
 }
 
 CellArenaScope::CellArenaScope(CellArena *arena) noexcept : previous_(cell_detail::current_arena) {

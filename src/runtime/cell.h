@@ -170,8 +170,20 @@ inline unsigned char *cell_block_alloc(std::size_t block_size, bool zeroed) noex
   return block;
 }
 
-// Frees every chunk; the arena is empty again. Null does nothing.
+// Gives every chunk back; the arena is empty again. Null does nothing.
+// Up to kSpareChunksMax chunks are kept for the arenas of later loads
+// instead of going back to the C library: its allocator hands the memory of
+// a large release back to the system, and taking it again page by page costs
+// a load more than reading the file does. The rest is freed.
 void cell_arena_release(CellArena *arena) noexcept;
+
+// The chunks kept by cell_arena_release, at most 32 MiB.
+inline constexpr std::size_t kSpareChunksMax = 512;
+
+// How many chunks are kept; frees them all (at shut-down, and before a
+// measurement of what a load takes from the C library).
+std::size_t cell_spare_chunks() noexcept;
+void cell_spare_chunks_release() noexcept;
 
 // While a scope lives, cell_alloc and the strings take their cells from
 // `arena` (null: from the heap); the arena used before is restored at its

@@ -89,6 +89,29 @@ inline std::uint64_t mix_word(std::uint64_t h, std::uint64_t w) noexcept {
 
 }  // namespace
 
+int text_compare_nocase(const char *a, std::size_t a_length, const char *b,
+                        std::size_t b_length) noexcept {
+  const std::size_t n = a_length < b_length ? a_length : b_length;
+  std::size_t i = 0;
+  // Whole words while they agree, folded; the first word that does not is
+  // compared byte by byte below.
+  for (; n - i >= 8; i += 8) {
+    const std::uint64_t wa = load_word(a + i);
+    const std::uint64_t wb = load_word(b + i);
+    if (wa != wb && fold_word(wa) != fold_word(wb)) break;
+  }
+  for (; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca == cb) continue;
+    const unsigned char fa = fold_ascii(ca);
+    const unsigned char fb = fold_ascii(cb);
+    if (fa != fb) return fa > fb ? 1 : -1;
+  }
+  if (a_length == b_length) return 0;
+  return a_length > b_length ? 1 : -1;
+}
+
 std::uint32_t text_fold_hash(const char *text) noexcept {
   if (text == nullptr) return 0;
   return text_fold_hash(text, std::strlen(text));

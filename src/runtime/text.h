@@ -30,6 +30,10 @@ bool text_after_nocase(const char *a, const char *b) noexcept;
 // 0 for equal texts, above 0 when `a` sorts after `b`, below 0 otherwise.
 // Neither may be null.
 int text_compare_nocase(const char *a, const char *b) noexcept;
+// The same for texts of known lengths (no zero byte among them), eight
+// characters at a time.
+int text_compare_nocase(const char *a, std::size_t a_length, const char *b,
+                        std::size_t b_length) noexcept;
 
 // The files' text hash: the sum over positions i of (folded byte << (i mod
 // 32)), unsigned 32-bit and wrapping; 0 for null.
