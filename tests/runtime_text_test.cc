@@ -64,6 +64,12 @@ TEST(TextTest, CompareNocaseWithLengthsAgreesWithTheByteRule) {
         changed[at] = r;
         others.push_back(changed);
       }
+      // Two differences, the later one the other way round.
+      if (at + 1 < length) {
+        std::string swapped = folded;
+        std::swap(swapped[at], swapped[at + 1]);
+        others.push_back(swapped);
+      }
     }
     for (const std::string &b : others) {
       SCOPED_TRACE(a + " vs " + b);

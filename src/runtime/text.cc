@@ -93,12 +93,20 @@ int text_compare_nocase(const char *a, std::size_t a_length, const char *b,
                         std::size_t b_length) noexcept {
   const std::size_t n = a_length < b_length ? a_length : b_length;
   std::size_t i = 0;
-  // Whole words while they agree, folded; the first word that does not is
-  // compared byte by byte below.
+  // Whole words while they agree, folded; then the bytes left.
   for (; n - i >= 8; i += 8) {
     const std::uint64_t wa = load_word(a + i);
     const std::uint64_t wb = load_word(b + i);
-    if (wa != wb && fold_word(wa) != fold_word(wb)) break;
+    if (wa == wb) continue;
+    const std::uint64_t fa = fold_word(wa);
+    const std::uint64_t fb = fold_word(wb);
+    if (fa == fb) continue;
+    // The first byte in memory that differs decides.
+    const std::uint64_t differ = fa ^ fb;
+    const int shift = std::endian::native == std::endian::little
+                          ? std::countr_zero(differ) & ~7
+                          : 56 - (std::countl_zero(differ) & ~7);
+    return ((fa >> shift) & 0xFF) > ((fb >> shift) & 0xFF) ? 1 : -1;
   }
   for (; i < n; ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);
