@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/alloc.h"
+#include "runtime/cell.h"
 #include "runtime/chain.h"
 #include "runtime/text.h"
 
@@ -22,8 +23,17 @@ const char *or_empty(const char *name) noexcept {
   return name == nullptr ? "" : name;
 }
 
+// A node's block is laid out like a cell's, so that the nodes made while a
+// file is read come from the file's cell arena (see cell.h) and the others
+// from the heap; the release tells them apart.
+RecordNode *alloc_node(std::size_t name_length) noexcept {
+  unsigned char *block =
+      cell_block_alloc(kCellPrefixSize + sizeof(RecordNode) + name_length + 1, false);
+  return block == nullptr ? nullptr : reinterpret_cast<RecordNode *>(block + kCellPrefixSize);
+}
+
 void free_node(RecordNode *node) noexcept {
-  mem_free(node);
+  cell_release(nullptr, node);
 }
 
 // Addresses are compared as numbers: the items are separate blocks.
@@ -212,7 +222,7 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   // The name's copy follows the node in the same block, so a lookup that
   // compares it reads the node's own memory.
   const std::size_t length = std::strlen(name);
-  auto *node = static_cast<RecordNode *>(mem_alloc(sizeof(RecordNode) + length + 1));
+  RecordNode *node = alloc_node(length);
   if (node == nullptr) return nullptr;
   *node = RecordNode{};
   char *copy = reinterpret_cast<char *>(node + 1);
@@ -224,7 +234,7 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   } else {
     number = static_cast<std::uint32_t>(++numbers_used_);
   }
-  const std::uint32_t hash = text_fold_hash(name);
+  const std::uint32_t hash = text_fold_hash(name, length);
   nodes_[number] = node;
   hashes_[number] = hash;
   node->name = copy;
