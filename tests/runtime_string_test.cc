@@ -52,6 +52,48 @@ TEST_F(StringTest, EqualAndAfter) {
   for (String *s : {a, b, c}) string_release(cx, s);
 }
 
+// A string's text is compared with a text of known length a word at a
+// time: at every length it must see case as equal, every other difference,
+// a string that ends early or goes on, and nothing of `text` past `length`.
+// The strings come from an arena and from the heap (where the address
+// sanitizer sees any read past the block).
+TEST_F(StringTest, TextEqualsAtEveryLength) {
+  const std::string lower = "abcdefghijklmnopqrstuvwxyz0123456789";
+  CellArena arena;
+  for (const bool in_arena : {false, true}) {
+    for (std::size_t length = 0; length <= 26; ++length) {
+      SCOPED_TRACE(std::to_string(length) + (in_arena ? " arena" : " heap"));
+      const std::string text = lower.substr(0, length);
+      std::string upper = text;
+      for (char &c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      String *s = nullptr;
+      String *shorter = nullptr;
+      String *longer = nullptr;
+      {
+        CellArenaScope scope(in_arena ? &arena : nullptr);
+        s = string_new(cx, upper.c_str());
+        shorter = string_new_length(cx, text.c_str(), length == 0 ? 0 : length - 1);
+        longer = string_new_length(cx, lower.c_str(), length + 1);
+      }
+      ASSERT_TRUE(s != nullptr && shorter != nullptr && longer != nullptr);
+      // `lower` goes on past `length`: only the first `length` count.
+      EXPECT_TRUE(string_text_equals(s, lower.c_str(), length));
+      EXPECT_TRUE(string_text_equals(s, text.c_str(), length));
+      EXPECT_EQ(string_text_equals(shorter, lower.c_str(), length), length == 0);
+      EXPECT_FALSE(string_text_equals(longer, lower.c_str(), length));
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string changed = text;
+        changed[at] = '#';
+        EXPECT_FALSE(string_text_equals(s, changed.c_str(), length)) << "byte " << at;
+      }
+      string_release(cx, s);
+      string_release(cx, shorter);
+      string_release(cx, longer);
+    }
+  }
+  cell_arena_release(&arena);
+}
+
 TEST_F(StringTest, LengthLimit) {
   std::string longest(kStringMaxLength, 'x');
   String *s = string_new(cx, longest.c_str());

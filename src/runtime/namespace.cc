@@ -1,5 +1,7 @@
 #include "runtime/namespace.h"
 
+#include <cstring>
+
 #include "runtime/context.h"
 #include "runtime/text.h"
 
@@ -42,17 +44,32 @@ Namespace *namespace_create(Context *context, Namespace *parent,
 
 String *namespace_find_atom(Context *context, Namespace *ns, const char *text) noexcept {
   if (context == nullptr || text == nullptr) return nullptr;
-  return namespace_find_atom(context, ns, text, text_fold_hash(text));
+  const std::size_t length = std::strlen(text);
+  return namespace_find_atom(context, ns, text, length, text_fold_hash(text, length));
 }
 
-String *namespace_find_atom(Context *context, Namespace *ns, const char *text,
+namespace {
+
+// The text looked for, and whether an atom spells it.
+struct AtomProbe {
+  const char *text;
+  std::size_t length;
+};
+
+bool atom_spells(const void *probe, Value atom) {
+  const auto *p = static_cast<const AtomProbe *>(probe);
+  return string_text_equals(static_cast<const String *>(atom), p->text, p->length);
+}
+
+}  // namespace
+
+String *namespace_find_atom(Context *context, Namespace *ns, const char *text, std::size_t length,
                             std::uint32_t hash) noexcept {
   if (context == nullptr || text == nullptr) return nullptr;
-  // Only the text of the key is read.
-  String key{const_cast<char *>(text), nullptr};
+  const AtomProbe probe{text, length};
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
     Value atom =
-        symtab_find_hashed(context, p->atoms, &key, hash, string_equal_value, SymtabField::Value);
+        symtab_find_matching(context, p->atoms, hash, atom_spells, &probe, SymtabField::Value);
     if (atom != nullptr) return static_cast<String *>(atom);
   }
   return nullptr;

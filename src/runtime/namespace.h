@@ -53,8 +53,9 @@ String *namespace_intern_unseen(Context *context, Namespace *ns, String *string,
 // The atom for `text` in this name space or a parent, or null when there is
 // none. Makes nothing.
 String *namespace_find_atom(Context *context, Namespace *ns, const char *text) noexcept;
-// The same with the text's hash (text_fold_hash) given.
-String *namespace_find_atom(Context *context, Namespace *ns, const char *text,
+// The same for the `length` characters at `text` (none of them zero), with
+// their hash (text_fold_hash) given.
+String *namespace_find_atom(Context *context, Namespace *ns, const char *text, std::size_t length,
                             std::uint32_t hash) noexcept;
 
 // The value bound to `atom` in this name space or the nearest parent that

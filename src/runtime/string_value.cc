@@ -1,9 +1,11 @@
 #include "runtime/string_value.h"
 
+#include <bit>
 #include <cstring>
 
 #include "runtime/alloc.h"
 #include "runtime/text.h"
+#include "runtime/word_bytes.h"
 
 namespace dadoz {
 
@@ -16,7 +18,10 @@ String *string_new_length(Context *context, const char *text, std::size_t length
   if (context == nullptr) return nullptr;
   if (length > kStringMaxLength) return nullptr;
   // One block: the cell prefix, the string, then its text, so making and
-  // releasing a string costs one allocation.
+  // releasing a string costs one allocation. The text starts eight bytes
+  // aligned and the block's size is rounded up to eight, so a read of the
+  // text by aligned words up to the one holding its zero stays inside the
+  // block (string_text_equals relies on this).
   unsigned char *block = cell_block_alloc(kCellPrefixSize + sizeof(String) + length + 1, false);
   if (block == nullptr) return nullptr;
   auto *string = reinterpret_cast<String *>(block + kCellPrefixSize);
@@ -27,6 +32,38 @@ String *string_new_length(Context *context, const char *text, std::size_t length
   string->spare = nullptr;
   cell_header(string) = static_cast<std::uint32_t>(ValueType::String);
   return string;
+}
+
+bool string_text_equals(const String *string, const char *text, std::size_t length) noexcept {
+  const char *own = string->text;
+  if constexpr (std::endian::native != std::endian::little) {
+    return std::strlen(own) == length && text_compare_nocase(own, length, text, length) == 0;
+  }
+  std::size_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    const std::uint64_t a = load_word(own + i);
+    const std::uint64_t b = load_word(text + i);
+    // A zero in the string's word means its text ends before `text` does.
+    if (a != b && (bytes_zero(a) != 0 || fold_word(a) != fold_word(b))) return false;
+  }
+  // The word holding the string's zero, or more text: its first `rest`
+  // bytes must agree with the rest of `text`, and the byte after them must
+  // be the zero.
+  const std::size_t rest = length - i;
+  const std::uint64_t a = load_word(own + i);
+  if (((a >> (8 * rest)) & 0xFF) != 0) return false;
+  if (rest == 0) return true;
+  std::uint64_t b = 0;
+  if (length >= 8) {
+    b = load_word(text + length - 8) >> (8 * (8 - rest));
+  } else {
+    for (std::size_t k = 0; k < rest; ++k) {
+      b |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
+    }
+  }
+  const std::uint64_t mask = ~std::uint64_t{0} >> (8 * (8 - rest));
+  if (((a ^ b) & mask) == 0) return true;
+  return ((fold_word(a) ^ fold_word(b)) & mask) == 0;
 }
 
 String *string_copy(Context *context, const String *string) noexcept {

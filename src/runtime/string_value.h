@@ -38,6 +38,10 @@ const char *string_text(Context *context, const String *string) noexcept;
 // Length of its text; 0 for no string.
 std::uint16_t string_length(Context *context, const String *string) noexcept;
 
+// True when the string's text equals the `length` characters at `text`
+// (none of them zero) without regard to case.
+bool string_text_equals(const String *string, const char *text, std::size_t length) noexcept;
+
 // True for the same cell; false if either is null; otherwise the texts
 // compared without regard to case.
 bool string_equal(Context *context, const String *a, const String *b) noexcept;

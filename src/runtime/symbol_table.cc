@@ -210,6 +210,19 @@ Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::u
   return field == SymtabField::Key ? e->key : e->value;
 }
 
+Value symtab_find_matching(Context *context, SymbolTable *table, std::uint32_t h,
+                           SymtabMatchFn match, const void *probe, SymtabField field) noexcept {
+  if (context == nullptr || table == nullptr) return nullptr;
+  const std::size_t mask = table->slot_count - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot &slot = table->slots[i];
+    if (slot.entry == 0) return nullptr;
+    if (slot.hash != h || slot.entry == kRemoved) continue;
+    const Entry &e = table->entries[slot.entry - 1];
+    if (match(probe, e.key)) return field == SymtabField::Key ? e.key : e.value;
+  }
+}
+
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                      SymtabEqualFn equal) noexcept {
   return symtab_lookup(context, table, key, hash, equal, nullptr, nullptr);

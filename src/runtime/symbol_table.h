@@ -55,6 +55,13 @@ bool symtab_lookup(Context *context, SymbolTable *table, Value key, SymtabHashFn
 Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
                          SymtabEqualFn equal, SymtabField field) noexcept;
 
+// symtab_find_hashed for a probe that is not a key: `match` tells whether
+// a stored key is the one `probe` describes (for a key text not yet made
+// into a string, say).
+using SymtabMatchFn = bool (*)(const void *probe, Value stored_key);
+Value symtab_find_matching(Context *context, SymbolTable *table, std::uint32_t h,
+                           SymtabMatchFn match, const void *probe, SymtabField field) noexcept;
+
 // True when an entry with a key equal to `key` exists.
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                      SymtabEqualFn equal) noexcept;

@@ -75,12 +75,6 @@ namespace {
 
 constexpr std::uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
 
-// Eight bytes with "A" to "Z" folded to lower case, all at once: a byte
-// from "A" to "Z" gets 0x20 added.
-inline std::uint64_t fold_word(std::uint64_t x) noexcept {
-  return x | (bytes_between(x, 'A', 'Z') >> 2);
-}
-
 inline std::uint64_t mix_word(std::uint64_t h, std::uint64_t w) noexcept {
   h ^= w;
   h *= kHashMul;

@@ -37,4 +37,15 @@ inline constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) noe
   return ~(((t & ~kByteHighs) + ~kByteHighs) | t | ~kByteHighs);
 }
 
+// Bytes that are zero.
+inline constexpr std::uint64_t bytes_zero(std::uint64_t w) noexcept {
+  return (w - kByteOnes) & ~w & kByteHighs;
+}
+
+// The word with "A" to "Z" folded to lower case: a byte from "A" to "Z" gets
+// 0x20 added.
+inline constexpr std::uint64_t fold_word(std::uint64_t w) noexcept {
+  return w | (bytes_between(w, 'A', 'Z') >> 2);
+}
+
 }  // namespace dadoz

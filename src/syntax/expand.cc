@@ -131,7 +131,7 @@ std::int32_t expand_references(Context *context, Namespace *names, const char *t
       // A name met before is found without making a string for it.
       const char *name_text = o.out + o.n;
       const std::uint32_t hash = text_fold_hash(name_text, name_length);
-      String *atom = namespace_find_atom(context, names, name_text, hash);
+      String *atom = namespace_find_atom(context, names, name_text, name_length, hash);
       if (atom == nullptr) {
         String *string = string_new_length(context, name_text, name_length);
         if (string == nullptr) return o.end(kNoMemory);

@@ -402,7 +402,8 @@ Value Scanner::atom_token(std::size_t count) {
   const char *text = stream_->text;
   // A name met before is found without making a string for it.
   const std::uint32_t hash = text_fold_hash(text, count);
-  if (String *known = namespace_find_atom(context_, stream_->names, text, hash); known != nullptr) {
+  if (String *known = namespace_find_atom(context_, stream_->names, text, count, hash);
+      known != nullptr) {
     return with_kind(known, TokenKind::Name);
   }
   String *string = string_new_length(context_, text, count);
