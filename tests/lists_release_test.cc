@@ -114,6 +114,27 @@ TEST_F(ReleaseTest, ReadsEveryFieldAndWritesTheFileBackByteForByte) {
   EXPECT_EQ(ekdxlr(h), 0);
 }
 
+// A name without a directory is a file of the current directory for the
+// load and the save alike (the Windows profile call alone would look for
+// it in the Windows directory), so a save is what the next load reads.
+TEST_F(ReleaseTest, ABareNameLoadsAndSavesTheFileOfTheCurrentDirectory) {
+  write("bare.ini", kTwoReleases);
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(path(""));
+  ekdx_release *h = load("bare.ini");
+  if (h != nullptr) {
+    EXPECT_EQ(names(h), (Strings{"R1", "R2"}));
+    EXPECT_EQ(ekdxlsd(h, "R1", "Changed"), 0);
+    EXPECT_EQ(ekdxls(h, 1), 0);
+    EXPECT_EQ(ekdxlr(h), 0);
+    h = load("bare.ini");
+    EXPECT_EQ(description(h, "R1"), "Changed");
+    ekdxlr(h);
+  }
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(files(), Strings{"bare.ini"});
+}
+
 TEST_F(ReleaseTest, ASaveWritesTheCanonicalFormAndDropsWhatNoReleaseReaches) {
   // Keys in other case and order, comments, blanks around keys, unknown keys
   // and a package section no release lists: a save writes the plain form.

@@ -9,18 +9,33 @@ namespace dadoz::lists {
 
 #if defined(_WIN32)
 
-SectionSource::SectionSource(const char *file_name) : file_name_(file_name) {}
+namespace {
+
+// The name the system's call is given. The call looks for a name without a
+// directory in the Windows directory; the load's other checks and the save
+// take it in the current directory, so it is given as ".\name" to read the
+// same file.
+std::string profile_name(const char *file_name) {
+  std::string name = file_name == nullptr ? "" : file_name;
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return name;
+  return ".\\" + name;
+}
+
+}  // namespace
+
+SectionSource::SectionSource(const char *file_name)
+    : file_name_(file_name), profile_name_(profile_name(file_name)) {}
 
 Text SectionSource::value(std::string_view section, const char *key) const {
   // The system's call, its buffer grown until the count shows the value fits.
   const Text name(section);
-  const std::optional<std::string> whole = profile_value(file_name_, name.c_str(), key);
+  const std::optional<std::string> whole = profile_value(profile_name_.c_str(), name.c_str(), key);
   return whole ? Text(std::string_view(*whole)) : Text();
 }
 
 void SectionSource::append_value(std::string_view section, const char *key, Text *out) const {
   const Text name(section);
-  const std::optional<std::string> whole = profile_value(file_name_, name.c_str(), key);
+  const std::optional<std::string> whole = profile_value(profile_name_.c_str(), name.c_str(), key);
   if (whole) out->append(std::string_view(*whole));
 }
 

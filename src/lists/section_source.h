@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "lists/lists_memory.h"
@@ -38,8 +39,10 @@ class SectionSource {
   void append_value(std::string_view section, const char *key, Text *out) const;
 
  private:
-  [[maybe_unused]] const char *file_name_;  // read again on Windows
-#if !defined(_WIN32)
+  [[maybe_unused]] const char *file_name_;
+#if defined(_WIN32)
+  std::string profile_name_;  // read again at every value
+#else
   std::shared_ptr<const Profile> profile_;
   // The first section of `name` (blanks around it dropped), or null.
   const Profile::Section *find(std::string_view name) const;
