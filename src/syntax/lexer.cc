@@ -90,8 +90,9 @@ class Scanner {
   // The token of a name of `count` characters held in the stream's text: a
   // keyword, a boolean or the name's atom.
   Value name_token(std::size_t count);
-  // The same for a name known not to be a keyword.
-  Value atom_token(std::size_t count);
+  // The same for the `count` characters at `text` (in the block or the
+  // stream's text), a name known not to be a keyword.
+  Value atom_token(const char *text, std::size_t count);
 
   // The common tokens read straight from the current block: true with the
   // token in *token when the token ends inside the block; false, with
@@ -348,7 +349,7 @@ constexpr Keyword kKeywords[] = {
 // The keyword the `count` characters at `text` spell, or null. Only the one
 // word of the same length and first letter is compared; most names are
 // longer than every keyword and are told apart by their length alone.
-const Keyword *keyword_of(const char *text, std::size_t count) {
+[[gnu::always_inline]] inline const Keyword *keyword_of(const char *text, std::size_t count) {
   if (count != 2 && count != 4 && count != 5) return nullptr;
   const Keyword *keyword = nullptr;
   switch (fold_ascii(static_cast<unsigned char>(text[0]))) {
@@ -395,11 +396,10 @@ Value Scanner::name_token(std::size_t count) {
   if (const Keyword *keyword = keyword_of(text, count); keyword != nullptr) {
     return box(keyword->kind, keyword->payload);
   }
-  return atom_token(count);
+  return atom_token(text, count);
 }
 
-Value Scanner::atom_token(std::size_t count) {
-  const char *text = stream_->text;
+Value Scanner::atom_token(const char *text, std::size_t count) {
   // A name met before is found without making a string for it.
   const std::uint32_t hash = text_fold_hash(text, count);
   if (String *known = namespace_find_atom(context_, stream_->names, text, count, hash);
@@ -614,9 +614,7 @@ bool Scanner::fast_name(InputFile *in, Value *token) {
     if (const Keyword *keyword = keyword_of(start, count); keyword != nullptr) {
       *token = box(keyword->kind, keyword->payload);
     } else {
-      std::memcpy(stream_->text, start, count);
-      stream_->text[count] = '\0';
-      *token = atom_token(count);
+      *token = atom_token(start, count);
     }
   }
   return true;
