@@ -146,7 +146,11 @@ bool namespace_own(Context *context, Namespace *ns, Value value) noexcept {
 bool namespace_bind(Context *context, Namespace *ns, String *atom, Value value) noexcept {
   if (context == nullptr || ns == nullptr || atom == nullptr || ns->closed) return false;
   const bool owned_before = is_special(value) || namespace_owns(context, ns, value);
-  if (!owned_before && !namespace_own(context, ns, value)) return false;
+  // namespace_own without asking again whether the value is owned.
+  if (!owned_before && !symtab_put(context, ns->owned, value, nullptr, symtab_hash_identity,
+                                   symtab_equal_identity, nullptr)) {
+    return false;
+  }
   if (symtab_put(context, ns->bindings, atom, value, symtab_hash_identity, symtab_equal_identity,
                  nullptr)) {
     return true;
