@@ -616,6 +616,31 @@ TEST_F(RegistryFileTest, DuplicateNamesUseTheLastAndDeleteTheFirst) {
 
 // --- References -------------------------------------------------------------
 
+// A reference names the last entry of its name anywhere in the file: one
+// read before or after it, the entry itself; names of no entry are dropped.
+// Each entry counts the cells that refer to it, so deleting one leaves no
+// cell behind.
+TEST_F(RegistryFileTest, ReferencesResolveToEntriesBeforeAndAfterThem) {
+  write_file(main_file(),
+             "1 A root \"a\" \"1\" \"A\" 1 \"01/01/96 01:00:00 AM\" [C,b,zz,A] \"a\" true\n"
+             "2 B root \"b\" \"1\" \"B\" 1 \"01/01/96 01:00:00 AM\" [A] \"b\" true\n"
+             "3 C root \"c\" \"1\" \"C\" 1 \"01/01/96 01:00:00 AM\" [B,a,B] \"c\" true\n"
+             "4 D root \"d\" \"1\" \"D\" 1 \"01/01/96 01:00:00 AM\" [] \"d\" true\n");
+  ekdx_registry *handle = load();
+  // (An atom keeps the text first met: "b" before the entry "B".)
+  EXPECT_EQ(references(handle, "A"), (Names{"C", "b", "A"}));
+  EXPECT_EQ(references(handle, "B"), Names{"A"});
+  EXPECT_EQ(references(handle, "C"), (Names{"b", "A", "b"}));
+  EXPECT_EQ(references(handle, "D"), Names{});
+  char *err = nullptr;
+  ASSERT_EQ(ekdxrd(handle, "B", &err), DADOZ_OK);
+  EXPECT_EQ(references(handle, "A"), (Names{"C", "A"}));
+  EXPECT_EQ(references(handle, "C"), Names{"A"});
+  ASSERT_EQ(ekdxrd(handle, "A", &err), DADOZ_OK);
+  EXPECT_EQ(references(handle, "C"), Names{});
+  ekdxrr(handle);
+}
+
 TEST_F(RegistryFileTest, ReferencesAreHeldInTheReverseOfTheGivenOrder) {
   ekdx_registry *handle = load();
   ASSERT_EQ(set_references(handle, "Setup", {"beta", "Gamma", "x"}), DADOZ_OK);
