@@ -72,14 +72,6 @@ const char *value_type_name(ValueType type) noexcept {
   return index < kValueTypeCount ? kTypeNames[index] : "";
 }
 
-void *cell_alloc(Context *context, std::uint16_t payload_size, const char *tag) noexcept {
-  (void)tag;
-  if (context == nullptr) return nullptr;
-  unsigned char *block = cell_block_alloc(kCellPrefix + payload_size, true);
-  if (block == nullptr) return nullptr;
-  return block + kCellPrefix;
-}
-
 void *cell_alloc_lasting(Context *context, std::uint16_t payload_size, const char *tag) noexcept {
   (void)tag;
   if (context == nullptr) return nullptr;

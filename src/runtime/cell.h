@@ -96,7 +96,7 @@ inline constexpr std::size_t kCellPrefixSize = 8;
 // A new cell of `payload_size` bytes with header 0, or null when memory runs
 // out. The payload is aligned to 8 bytes. `tag` names what the cell holds
 // ("string", "list", ...); it has no effect on the allocation.
-void *cell_alloc(Context *context, std::uint16_t payload_size, const char *tag) noexcept;
+inline void *cell_alloc(Context *context, std::uint16_t payload_size, const char *tag) noexcept;
 
 // Gives a cell back. Null and the special values do nothing, and so does a
 // cell taken from a CellArena (its memory goes when the arena is released).
@@ -168,6 +168,13 @@ inline unsigned char *cell_block_alloc(std::size_t block_size, bool zeroed) noex
   }
   *reinterpret_cast<std::uint32_t *>(block) = cell_detail::kArenaMark;
   return block;
+}
+
+inline void *cell_alloc(Context *context, std::uint16_t payload_size, const char *tag) noexcept {
+  (void)tag;
+  if (context == nullptr) return nullptr;
+  unsigned char *block = cell_block_alloc(kCellPrefixSize + payload_size, true);
+  return block == nullptr ? nullptr : block + kCellPrefixSize;
 }
 
 // Gives every chunk back; the arena is empty again. Null does nothing.
