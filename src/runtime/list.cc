@@ -7,29 +7,6 @@ bool list_match_identity(Context *context, Value key, Value element) noexcept {
   return key == element;
 }
 
-ListCell *list_new(Context *context) noexcept {
-  auto *cell = static_cast<ListCell *>(cell_alloc(context, sizeof(ListCell), "list"));
-  if (cell == nullptr) return nullptr;
-  cell->head = nullptr;
-  cell->tail = nullptr;
-  cell_header(cell) = static_cast<std::uint32_t>(ValueType::List);
-  return cell;
-}
-
-ListCell *list_cons(Context *context, Value element, ListCell *list) noexcept {
-  if (context == nullptr || list == nullptr || element == nullptr) return nullptr;
-  ListCell *cell = list_new(context);
-  if (cell == nullptr) return nullptr;
-  cell->head = element;
-  cell->tail = list;
-  return cell;
-}
-
-bool list_is_end(Context *context, const ListCell *cell) noexcept {
-  (void)context;
-  return cell == nullptr || cell->head == nullptr;
-}
-
 Value list_head(Context *context, const ListCell *cell) noexcept {
   if (context == nullptr || cell == nullptr) return nullptr;
   return cell->head;

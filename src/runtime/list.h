@@ -30,14 +30,14 @@ using ListAfterFn = bool (*)(Context *context, Value element, Value new_element)
 bool list_match_identity(Context *context, Value key, Value element) noexcept;
 
 // A new end cell (the empty list).
-ListCell *list_new(Context *context) noexcept;
+inline ListCell *list_new(Context *context) noexcept;
 
 // A new cell with `element` as head and `list` as tail. Null for a null
 // element.
-ListCell *list_cons(Context *context, Value element, ListCell *list) noexcept;
+inline ListCell *list_cons(Context *context, Value element, ListCell *list) noexcept;
 
 // True for a missing cell or an end cell.
-bool list_is_end(Context *context, const ListCell *cell) noexcept;
+inline bool list_is_end(Context *context, const ListCell *cell) noexcept;
 
 // The element; null at the end.
 Value list_head(Context *context, const ListCell *cell) noexcept;
@@ -79,5 +79,30 @@ std::uint16_t list_length(Context *context, const ListCell *list) noexcept;
 // `release` (if any) on every element. Without: only the first cell and its
 // element.
 void list_release(Context *context, ListCell *list, bool whole, ReleaseFn release) noexcept;
+
+// --- Inline definitions ------------------------------------------------------
+
+inline ListCell *list_new(Context *context) noexcept {
+  auto *cell = static_cast<ListCell *>(cell_alloc(context, sizeof(ListCell), "list"));
+  if (cell == nullptr) return nullptr;
+  cell->head = nullptr;
+  cell->tail = nullptr;
+  cell_header(cell) = static_cast<std::uint32_t>(ValueType::List);
+  return cell;
+}
+
+inline ListCell *list_cons(Context *context, Value element, ListCell *list) noexcept {
+  if (context == nullptr || list == nullptr || element == nullptr) return nullptr;
+  ListCell *cell = list_new(context);
+  if (cell == nullptr) return nullptr;
+  cell->head = element;
+  cell->tail = list;
+  return cell;
+}
+
+inline bool list_is_end(Context *context, const ListCell *cell) noexcept {
+  (void)context;
+  return cell == nullptr || cell->head == nullptr;
+}
 
 }  // namespace dadoz

@@ -2,14 +2,6 @@
 
 namespace dadoz {
 
-Number *number_new(Context *context, std::uint32_t value) noexcept {
-  auto *number = static_cast<Number *>(cell_alloc(context, sizeof(Number), "number"));
-  if (number == nullptr) return nullptr;
-  number->value = value;
-  cell_header(number) = static_cast<std::uint32_t>(ValueType::Number);
-  return number;
-}
-
 bool number_parse(const char *text, std::uint32_t *value) noexcept {
   if (text == nullptr || value == nullptr) return false;
   const char *p = text;

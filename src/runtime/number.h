@@ -16,7 +16,7 @@ inline constexpr int kNumberTextSize = 11;
 
 // A new number cell holding `value`, with the value type Number in its
 // header; null when memory runs out.
-Number *number_new(Context *context, std::uint32_t value) noexcept;
+inline Number *number_new(Context *context, std::uint32_t value) noexcept;
 
 // Reads a number text: leading spaces, decimal digits, optionally "K"/"k"
 // (times 1024) or "M"/"m" (times 2^20) right after the digits, then only
@@ -42,5 +42,13 @@ bool number_is_zero(Context *context, const Number *number) noexcept;
 
 // Releases the cell. Null does nothing.
 void number_release(Context *context, Number *number) noexcept;
+
+inline Number *number_new(Context *context, std::uint32_t value) noexcept {
+  auto *number = static_cast<Number *>(cell_alloc(context, sizeof(Number), "number"));
+  if (number == nullptr) return nullptr;
+  number->value = value;
+  cell_header(number) = static_cast<std::uint32_t>(ValueType::Number);
+  return number;
+}
 
 }  // namespace dadoz
