@@ -14,26 +14,6 @@ String *string_new(Context *context, const char *text) noexcept {
   return string_new_length(context, text, std::strlen(text));
 }
 
-String *string_new_length(Context *context, const char *text, std::size_t length) noexcept {
-  if (context == nullptr) return nullptr;
-  if (length > kStringMaxLength) return nullptr;
-  // One block: the cell prefix, the string, then its text, so making and
-  // releasing a string costs one allocation. The text starts eight bytes
-  // aligned and the block's size is rounded up to eight, so a read of the
-  // text by aligned words up to the one holding its zero stays inside the
-  // block (string_text_equals relies on this).
-  unsigned char *block = cell_block_alloc(kCellPrefixSize + sizeof(String) + length + 1, false);
-  if (block == nullptr) return nullptr;
-  auto *string = reinterpret_cast<String *>(block + kCellPrefixSize);
-  char *copy = reinterpret_cast<char *>(string + 1);
-  if (length != 0) std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  string->text = copy;
-  string->spare = nullptr;
-  cell_header(string) = static_cast<std::uint32_t>(ValueType::String);
-  return string;
-}
-
 bool string_text_equals(const String *string, const char *text, std::size_t length) noexcept {
   const char *own = string->text;
   if constexpr (std::endian::native != std::endian::little) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/cell.h"
 
@@ -27,7 +28,7 @@ String *string_new(Context *context, const char *text) noexcept;
 
 // The same for the first `length` characters at `text` (which need not be
 // terminated there).
-String *string_new_length(Context *context, const char *text, std::size_t length) noexcept;
+inline String *string_new_length(Context *context, const char *text, std::size_t length) noexcept;
 
 // A new string with the same text; null for no string or no memory.
 String *string_copy(Context *context, const String *string) noexcept;
@@ -57,5 +58,25 @@ void string_release(Context *context, String *string) noexcept;
 std::uint32_t string_hash_value(const void *string) noexcept;  // text_fold_hash of its text
 bool string_equal_value(Context *context, Value a, Value b) noexcept;
 void string_release_value(Context *context, Value string) noexcept;
+
+inline String *string_new_length(Context *context, const char *text, std::size_t length) noexcept {
+  if (context == nullptr) return nullptr;
+  if (length > kStringMaxLength) return nullptr;
+  // One block: the cell prefix, the string, then its text, so making and
+  // releasing a string costs one allocation. The text starts eight bytes
+  // aligned and the block's size is rounded up to eight, so a read of the
+  // text by aligned words up to the one holding its zero stays inside the
+  // block (string_text_equals relies on this).
+  unsigned char *block = cell_block_alloc(kCellPrefixSize + sizeof(String) + length + 1, false);
+  if (block == nullptr) return nullptr;
+  auto *string = reinterpret_cast<String *>(block + kCellPrefixSize);
+  char *copy = reinterpret_cast<char *>(string + 1);
+  if (length != 0) std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  string->text = copy;
+  string->spare = nullptr;
+  cell_header(string) = static_cast<std::uint32_t>(ValueType::String);
+  return string;
+}
 
 }  // namespace dadoz
