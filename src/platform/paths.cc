@@ -123,18 +123,13 @@ inline std::uint64_t normalise_word(std::uint64_t w) noexcept {
 void path_normalise(char *text) noexcept {
   if (text == nullptr) return;
   const std::size_t length = std::strlen(text);
-  // Eight bytes at a time; the last word overlaps the one before it, which
-  // is harmless since a normalised byte stays as it is.
-  if (length >= 8) {
-    for (std::size_t i = 0;; i += 8) {
-      const std::size_t at = i + 8 <= length ? i : length - 8;
-      store_word(text + at, normalise_word(load_word(text + at)));
-      if (at + 8 == length) break;
-    }
-  } else {
-    for (std::size_t i = 0; i < length; ++i) {
-      text[i] = static_cast<char>(kNormalised[static_cast<unsigned char>(text[i])]);
-    }
+  // Eight bytes at a time, then the last few one by one (a last word
+  // overlapping the one before would read bytes just stored, which the
+  // processor cannot hand over from its store buffer and waits for).
+  std::size_t i = 0;
+  for (; length - i >= 8; i += 8) store_word(text + i, normalise_word(load_word(text + i)));
+  for (; i < length; ++i) {
+    text[i] = static_cast<char>(kNormalised[static_cast<unsigned char>(text[i])]);
   }
   // The text ends after the last character that is not a space, a tab or
   // a line feed.
