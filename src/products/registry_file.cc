@@ -95,6 +95,32 @@ RegistryEntry *reference_target(Context *context, RecordFile *file, SymbolTable 
   return entry_of(file->items.find_last(registry_reference_name(context, reference)));
 }
 
+// Turns the entry's list of atoms (last written first) into the list of the
+// entries they name, in written order, in place: every cell that names an
+// entry now holds the entry and goes to the front of the new list; the
+// others are let go. False when memory runs out.
+bool resolve_list(Context *context, RecordFile *file, SymbolTable *last_of, RegistryEntry *entry) {
+  ListCell *cell = entry->references;
+  while (!list_is_end(context, cell)) cell = cell->tail;
+  ListCell *resolved = cell != nullptr ? cell : list_new(context);
+  if (resolved == nullptr) return false;
+  for (cell = entry->references; !list_is_end(context, cell);) {
+    ListCell *next = cell->tail;
+    RegistryEntry *target = reference_target(context, file, last_of, cell->head);
+    if (target != nullptr) {
+      cell->head = target;
+      cell->tail = resolved;
+      resolved = cell;
+      ++target->referrers;
+    } else {
+      cell_release(context, cell);
+    }
+    cell = next;
+  }
+  entry->references = resolved;
+  return true;
+}
+
 // The reference lists of the entries just read hold atoms, last written
 // first; each becomes the list of the entries they name, in written order.
 // False when memory runs out.
@@ -110,37 +136,134 @@ bool resolve_references(Context *context, RecordFile *file) {
       return false;
     }
   }
-  // Each list is turned around in place: every cell that names an entry
-  // now holds the entry and goes to the front of the new list; the others
-  // are let go.
   bool ok = true;
-  for (RecordNode *node = file->items.first(); node != nullptr; node = node->next) {
-    RegistryEntry *entry = entry_of(node);
-    ListCell *cell = entry->references;
-    while (!list_is_end(context, cell)) cell = cell->tail;
-    ListCell *resolved = cell != nullptr ? cell : list_new(context);
-    if (resolved == nullptr) {
-      ok = false;
-      break;
-    }
-    for (cell = entry->references; !list_is_end(context, cell);) {
-      ListCell *next = cell->tail;
-      RegistryEntry *target = reference_target(context, file, last_of, cell->head);
-      if (target != nullptr) {
-        cell->head = target;
-        cell->tail = resolved;
-        resolved = cell;
-        ++target->referrers;
-      } else {
-        cell_release(context, cell);
-      }
-      cell = next;
-    }
-    entry->references = resolved;
+  for (RecordNode *node = file->items.first(); node != nullptr && ok; node = node->next) {
+    ok = resolve_list(context, file, last_of, entry_of(node));
   }
   symtab_release(context, last_of, nullptr);
   return ok;
 }
+
+// Resolves the reference lists while the entries are read, each while its
+// memory is fresh, instead of in two more passes over the whole file.
+//
+// A reference names the last entry of its name. While no name has come
+// twice, the last entry of a name read so far stays the last one, so an
+// entry whose every reference names an entry read before it (or itself) is
+// resolved at once; the others wait for the end of the file. A name that
+// comes again makes every answer given so far doubtful: the lists go back to
+// their atoms and resolve_references does the whole file at the end.
+class EarlyReferences {
+ public:
+  EarlyReferences(Context *context, RecordFile *file) : context_(context), file_(file) {
+    // Room for an entry per 128 bytes of file, which most files do not pass.
+    const std::uint64_t guess = file->recorded.size / 128;
+    last_of_ = symtab_create(context, static_cast<std::uint16_t>(guess < 65535 ? guess : 65535));
+    waiting_ = list_new(context);
+    ok_ = last_of_ != nullptr && waiting_ != nullptr;
+  }
+  ~EarlyReferences() { symtab_release(context_, last_of_, nullptr); }
+  EarlyReferences(const EarlyReferences &) = delete;
+  EarlyReferences &operator=(const EarlyReferences &) = delete;
+
+  // Takes in an entry just appended to the file's items.
+  void add(RegistryEntry *entry) {
+    if (!ok_ || again_) return;
+    const std::size_t before = symtab_count(last_of_);
+    if (!symtab_put(context_, last_of_, entry->name, entry, symtab_hash_identity,
+                    symtab_equal_identity, nullptr)) {
+      ok_ = false;
+      return;
+    }
+    if (symtab_count(last_of_) == before) {
+      again_ = true;
+      return;
+    }
+    if (!resolve_now(entry)) {
+      ListCell *longer = list_cons(context_, entry, waiting_);
+      ok_ = longer != nullptr;
+      waiting_ = longer;
+    }
+  }
+
+  // Resolves what is left once every entry is read. False when memory ran
+  // out.
+  bool finish() {
+    if (!ok_) return false;
+    if (again_) {
+      for (RecordNode *node = file_->items.first(); node != nullptr; node = node->next) {
+        unresolve(entry_of(node));
+      }
+      return resolve_references(context_, file_);
+    }
+    for (ListCell *cell = waiting_; !list_is_end(context_, cell); cell = cell->tail) {
+      if (!resolve_list(context_, file_, last_of_, static_cast<RegistryEntry *>(cell->head))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // Resolves the entry's list when every reference in it names an entry read
+  // so far (and it holds a few at most); false, with the list untouched,
+  // when it must wait.
+  bool resolve_now(RegistryEntry *entry) {
+    constexpr std::size_t kMost = 8;
+    RegistryEntry *targets[kMost];
+    std::size_t count = 0;
+    ListCell *cell = entry->references;
+    for (; !list_is_end(context_, cell); cell = cell->tail) {
+      if (count == kMost || type_of(cell->head) != ValueType::Atom) return false;
+      targets[count] = static_cast<RegistryEntry *>(
+          symtab_find(context_, last_of_, cell->head, symtab_hash_identity, symtab_equal_identity,
+                      SymtabField::Value));
+      if (targets[count] == nullptr) return false;
+      ++count;
+    }
+    if (cell == nullptr) return false;  // no end cell: resolve_list makes one
+    // The atoms are last written first: the first cell's target goes last.
+    ListCell *resolved = cell;
+    cell = entry->references;
+    for (std::size_t i = 0; i < count; ++i) {
+      ListCell *next = cell->tail;
+      cell->head = targets[i];
+      cell->tail = resolved;
+      resolved = cell;
+      ++targets[i]->referrers;
+      cell = next;
+    }
+    entry->references = resolved;
+    return true;
+  }
+
+  // A list resolved early goes back to its atoms, last written first (an
+  // entry's atom is its name's).
+  void unresolve(RegistryEntry *entry) {
+    ListCell *cell = entry->references;
+    if (list_is_end(context_, cell) || type_of(cell->head) != ValueType::Registry) return;
+    ListCell *end = cell;
+    while (!list_is_end(context_, end)) end = end->tail;
+    ListCell *atoms = end;
+    while (cell != end) {
+      ListCell *next = cell->tail;
+      auto *target = static_cast<RegistryEntry *>(cell->head);
+      --target->referrers;
+      cell->head = target->name;
+      cell->tail = atoms;
+      atoms = cell;
+      cell = next;
+    }
+    entry->references = atoms;
+  }
+
+  Context *context_;
+  RecordFile *file_;
+  SymbolTable *last_of_ = nullptr;
+  ListCell *waiting_ = nullptr;  // entries whose lists wait, last read first
+  bool ok_ = false;
+  bool again_ = false;  // a name came twice
+};
 
 // Removes every reference to `entry` from the file's reference lists.
 void forget_references_to(Context *context, RecordFile *file, RegistryEntry *entry) {
@@ -214,7 +337,7 @@ bool registry_path(const char *directory, const char *name, const char *client, 
 }
 
 // Reads entries up to the end of the file or the first that does not fit.
-void read_entries(Context *context, ekdx_registry *handle) {
+void read_entries(Context *context, ekdx_registry *handle, EarlyReferences *references) {
   RecordFile &file = handle->file;
   for (;;) {
     RegistryReadStop stop = RegistryReadStop::none;
@@ -232,6 +355,7 @@ void read_entries(Context *context, ekdx_registry *handle) {
       token_release(context, token_next(context, file.reader));
       return;
     }
+    references->add(entry);
   }
 }
 
@@ -271,9 +395,10 @@ ekdx_registry *load(const char *directory, const char *name, const char *client,
       // The entries' values come from the file's own chunks.
       CellArenaScope cells(&handle->file.cells);
       const DateZoneHold zone;
-      read_entries(context, handle);
       // The resolved reference lists too.
-      if (!resolve_references(context, &handle->file)) message = DADOZ_MSG_NOMEM;
+      EarlyReferences references(context, &handle->file);
+      read_entries(context, handle, &references);
+      if (!references.finish()) message = DADOZ_MSG_NOMEM;
     }
     if (mem_failures() != refused) message = DADOZ_MSG_NOMEM;
     // A failed load removes the file again when it was the one to create it.
