@@ -123,13 +123,20 @@ inline std::uint64_t normalise_word(std::uint64_t w) noexcept {
 void path_normalise(char *text) noexcept {
   if (text == nullptr) return;
   const std::size_t length = std::strlen(text);
-  // Eight bytes at a time, then the last few one by one (a last word
-  // overlapping the one before would read bytes just stored, which the
-  // processor cannot hand over from its store buffer and waits for).
-  std::size_t i = 0;
-  for (; length - i >= 8; i += 8) store_word(text + i, normalise_word(load_word(text + i)));
-  for (; i < length; ++i) {
-    text[i] = static_cast<char>(kNormalised[static_cast<unsigned char>(text[i])]);
+  // Eight bytes at a time. The last word, which may overlap the one before
+  // it, is read first and stored last: read after the stores, it would wait
+  // for bytes the processor cannot hand over from its store buffer. (A
+  // normalised byte stays as it is, so the overlap stores the same bytes.)
+  if (length >= 8) {
+    const std::uint64_t last = normalise_word(load_word(text + length - 8));
+    for (std::size_t i = 0; length - i >= 8; i += 8) {
+      store_word(text + i, normalise_word(load_word(text + i)));
+    }
+    store_word(text + length - 8, last);
+  } else {
+    for (std::size_t i = 0; i < length; ++i) {
+      text[i] = static_cast<char>(kNormalised[static_cast<unsigned char>(text[i])]);
+    }
   }
   // The text ends after the last character that is not a space, a tab or
   // a line feed.
