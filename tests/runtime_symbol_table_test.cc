@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/alloc.h"
 #include "runtime/string_value.h"
 #include "runtime/symbol_table.h"
 #include "support/runtime_fixture.h"
@@ -119,6 +120,58 @@ TEST_F(SymbolTableTest, GrowsAndFindsEverythingAtLargeSizes) {
   while (Value v = symtab_next(cx, ids, SymtabField::Value)) seen.insert(v);
   EXPECT_EQ(seen.size(), keys.size());
   symtab_release(cx, ids, nullptr);
+}
+
+// Room made ahead takes the storing of that many entries without another
+// allocation, keeps what the table holds (in order, dead entries dropped),
+// and a refusal leaves the table as it was. Small reservations (down to 0
+// and 1) must leave a table that still grows.
+TEST_F(SymbolTableTest, ReservedRoomTakesThatManyEntriesWithoutGrowing) {
+  for (const std::size_t room :
+       {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{500}}) {
+    SCOPED_TRACE(room);
+    // Reserved while empty.
+    SymbolTable *fresh = symtab_create(cx, 1);
+    ASSERT_TRUE(fresh != nullptr && symtab_reserve(fresh, room));
+    std::vector<int> few(20);
+    for (int &k : few) {
+      ASSERT_TRUE(
+          symtab_put(cx, fresh, &k, &k, symtab_hash_identity, symtab_equal_identity, nullptr));
+    }
+    EXPECT_EQ(symtab_count(fresh), few.size());
+    symtab_release(cx, fresh, nullptr);
+    // Reserved with entries in, one of them removed.
+    SymbolTable *ids = symtab_create(cx, 1);
+    ASSERT_NE(ids, nullptr);
+    std::vector<int> keys(600);
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(symtab_put(cx, ids, &keys[i], &keys[i], symtab_hash_identity,
+                             symtab_equal_identity, nullptr));
+    }
+    ASSERT_NE(symtab_remove(cx, ids, &keys[1], symtab_hash_identity, symtab_equal_identity),
+              nullptr);
+    alloc_testing::fail_at(1);
+    EXPECT_FALSE(room > 8 && symtab_reserve(ids, room));  // refused: nothing changes
+    alloc_testing::fail_at(0);
+    EXPECT_EQ(symtab_count(ids), 4u);
+    ASSERT_TRUE(symtab_reserve(ids, room));
+    const std::uint64_t calls = alloc_testing::count();
+    for (std::size_t i = 5; i < keys.size(); ++i) {
+      ASSERT_TRUE(symtab_put(cx, ids, &keys[i], &keys[i], symtab_hash_identity,
+                             symtab_equal_identity, nullptr));
+      if (i + 1 == room) {
+        EXPECT_EQ(alloc_testing::count(), calls);
+      }
+    }
+    EXPECT_EQ(symtab_count(ids), keys.size() - 1);
+    std::vector<Value> order;
+    while (Value v = symtab_next(cx, ids, SymtabField::Value)) order.push_back(v);
+    ASSERT_EQ(order.size(), keys.size() - 1);
+    EXPECT_EQ(order[0], &keys[0]);
+    EXPECT_EQ(order[1], &keys[2]);
+    EXPECT_EQ(order.back(), &keys.back());
+    symtab_release(cx, ids, nullptr);
+  }
 }
 
 TEST_F(SymbolTableTest, RemovingAndStoringInTurnKeepsOrderAndAPassInPlace) {

@@ -137,6 +137,12 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
   }
   file->modified = 0;
   file->partial = false;
+  // Room in the name table for a name per 128 bytes of file (a record of
+  // these files is longer and brings about one new name), so that it does
+  // not grow step by step through the load. Without the memory it grows as
+  // it goes (the load sees the refused call and fails).
+  const std::uint64_t names = file->recorded.size / 128;
+  symtab_reserve(file->names->atoms, names < kRecordListMax ? names : kRecordListMax);
   return RecordFileOpen::ok;
 }
 

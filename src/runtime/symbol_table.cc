@@ -106,7 +106,8 @@ void rebuild(SymbolTable *table, Slot *slots, std::size_t slot_count) noexcept {
 // grows the table.
 bool reserve(SymbolTable *table) noexcept {
   if (table->entries_used == table->entry_room) {
-    if (table->entries_used - table->count >= table->entry_room / 2 && table->entry_room != 0) {
+    if (table->entries_used > table->count &&
+        table->entries_used - table->count >= table->entry_room / 2) {
       std::memset(table->slots, 0, table->slot_count * sizeof(Slot));
       rebuild(table, table->slots, table->slot_count);
     } else {
@@ -271,6 +272,24 @@ Value symtab_remove(Context *context, SymbolTable *table, Value key, SymtabHashF
   e.live = false;
   --table->count;
   return e.key;
+}
+
+bool symtab_reserve(SymbolTable *table, std::size_t count) noexcept {
+  if (table == nullptr) return false;
+  if (count > table->entry_room) {
+    const std::size_t room = count < kFirstEntries ? kFirstEntries : count;
+    auto *entries = static_cast<Entry *>(mem_realloc(table->entries, room * sizeof(Entry)));
+    if (entries == nullptr) return false;
+    table->entries = entries;
+    table->entry_room = room;
+  }
+  // The index at most half full once `count` entries are in.
+  const std::size_t slot_count = round_up_pow2(count * 2);
+  if (slot_count <= table->slot_count) return true;
+  auto *slots = static_cast<Slot *>(mem_calloc(slot_count * sizeof(Slot)));
+  if (slots == nullptr) return false;
+  rebuild(table, slots, slot_count);
+  return true;
 }
 
 std::size_t symtab_count(const SymbolTable *table) noexcept {

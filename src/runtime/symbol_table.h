@@ -93,6 +93,11 @@ Value symtab_remove(Context *context, SymbolTable *table, Value key, SymtabHashF
 // Number of entries.
 std::size_t symtab_count(const SymbolTable *table) noexcept;
 
+// Makes room for `count` entries in all, so that storing that many does not
+// grow the table step by step. False when memory runs out (the table
+// unchanged and still usable).
+bool symtab_reserve(SymbolTable *table, std::size_t count) noexcept;
+
 // Iteration: rewind, then symtab_next gives the chosen field of each entry in
 // turn, skipping entries whose chosen field is null. After the last entry it
 // gives null and rewinds, so the next call starts over.
