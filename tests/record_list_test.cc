@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/alloc.h"
+#include "runtime/cell.h"
 
 namespace dadoz {
 namespace {
@@ -110,6 +111,39 @@ TEST(RecordListTest, OutOfMemoryChangesNothing) {
     EXPECT_EQ(list.find_first("b"), nullptr);
     EXPECT_EQ(id_of(list.find_last("A")), 1);
   }
+}
+
+// Nodes appended while a file is read (a cell arena current) lie one after
+// the other in the list's own chunks, whatever else the arena holds; nodes
+// appended afterwards come from the heap. Removing either kind works, and
+// the list gives its chunks back when it goes.
+TEST(RecordListTest, NodesOfALoadLieSideBySide) {
+  cell_spare_chunks_release();
+  CellArena file_cells;
+  {
+    RecordList list;
+    RecordNode *first = nullptr;
+    RecordNode *second = nullptr;
+    {
+      const CellArenaScope scope(&file_cells);
+      first = list.append("one", item_of(1));
+      ASSERT_NE(cell_block_alloc(200, false), nullptr);  // a value of the file
+      second = list.append("two", item_of(2));
+    }
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const auto gap =
+        reinterpret_cast<std::uintptr_t>(second) - reinterpret_cast<std::uintptr_t>(first);
+    EXPECT_LT(gap, 200u);  // not the file's value between them
+    RecordNode *later = list.append("three", item_of(3));
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(item_of(1), list.remove(first));
+    EXPECT_EQ(item_of(3), list.remove(later));
+    EXPECT_EQ(id_of(list.find_first("TWO")), 2);
+  }
+  EXPECT_EQ(cell_spare_chunks(), 1u);  // the list's chunk
+  cell_arena_release(&file_cells);
+  EXPECT_EQ(cell_spare_chunks(), 2u);
+  cell_spare_chunks_release();
 }
 
 TEST(RecordListTest, HoldsAtMostTheCountsLimit) {

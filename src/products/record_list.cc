@@ -23,15 +23,6 @@ const char *or_empty(const char *name) noexcept {
   return name == nullptr ? "" : name;
 }
 
-// A node's block is laid out like a cell's, so that the nodes made while a
-// file is read come from the file's cell arena (see cell.h) and the others
-// from the heap; the release tells them apart.
-RecordNode *alloc_node(std::size_t name_length) noexcept {
-  unsigned char *block =
-      cell_block_alloc(kCellPrefixSize + sizeof(RecordNode) + name_length + 1, false);
-  return block == nullptr ? nullptr : reinterpret_cast<RecordNode *>(block + kCellPrefixSize);
-}
-
 void free_node(RecordNode *node) noexcept {
   cell_release(nullptr, node);
 }
@@ -100,6 +91,17 @@ DADOZ_PREFETCH_INLINE void prefetch_around(const RecordNode *node, bool walking)
 
 }  // namespace
 
+// A node's block is laid out like a cell's. While a file is read (a cell
+// arena is current), the nodes come from chunks of the list's own, one after
+// the other, so that a walk in file order reads them side by side; other
+// nodes come from the heap. The release tells them apart.
+RecordNode *RecordList::alloc_node(std::size_t name_length) noexcept {
+  const CellArenaScope scope(cell_detail::current_arena != nullptr ? &node_cells_ : nullptr);
+  unsigned char *block =
+      cell_block_alloc(kCellPrefixSize + sizeof(RecordNode) + name_length + 1, false);
+  return block == nullptr ? nullptr : reinterpret_cast<RecordNode *>(block + kCellPrefixSize);
+}
+
 RecordList::~RecordList() {
   RecordNode *node = first_;
   while (node != nullptr) {
@@ -109,6 +111,7 @@ RecordList::~RecordList() {
   }
   mem_free(slots_);
   mem_free(nodes_);
+  cell_arena_release(&node_cells_);
 }
 
 RecordList::Slot *RecordList::find_slot(const char *name, std::uint32_t hash) const noexcept {

@@ -31,6 +31,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/cell.h"
+
 namespace dadoz {
 
 struct RecordNode {
@@ -86,6 +88,7 @@ class RecordList {
   bool grow_slots() noexcept;
   bool grow_numbers() noexcept;
   void free_slot(Slot *slot) noexcept;
+  RecordNode *alloc_node(std::size_t name_length) noexcept;
 
   RecordNode *first_ = nullptr;
   RecordNode *last_ = nullptr;
@@ -104,6 +107,8 @@ class RecordList {
   // The node after the one the last lookup found (walks in file order ask
   // for it next), or null.
   mutable RecordNode *following_ = nullptr;
+  // The chunks of the nodes made while a file is read (see alloc_node).
+  CellArena node_cells_;
 };
 
 }  // namespace dadoz
