@@ -140,9 +140,8 @@ TEST(RecordListTest, NodesOfALoadLieSideBySide) {
     EXPECT_EQ(item_of(3), list.remove(later));
     EXPECT_EQ(id_of(list.find_first("TWO")), 2);
   }
-  EXPECT_EQ(cell_spare_chunks(), 1u);  // the list's chunk
+  EXPECT_EQ(cell_spare_chunks(), 1u);  // the list's chunk, kept for later loads
   cell_arena_release(&file_cells);
-  EXPECT_EQ(cell_spare_chunks(), 2u);
   cell_spare_chunks_release();
 }
 

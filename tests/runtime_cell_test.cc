@@ -233,7 +233,16 @@ TEST_F(CellTest, ReleasedArenaChunksServeLaterArenas) {
   cell_arena_release(&second);
   EXPECT_EQ(cell_spare_chunks(), 3u);
 
-  // Beyond the bound the chunks are freed.
+  // No more are kept than the largest arena released held...
+  CellArena small;
+  fill_chunks(cx, &small, 1);
+  EXPECT_EQ(cell_spare_chunks(), 2u);
+  CellArena other;
+  fill_chunks(cx, &other, 3);  // two kept ones and a new one
+  cell_arena_release(&small);
+  cell_arena_release(&other);
+  EXPECT_EQ(cell_spare_chunks(), 3u);
+  // ...and never more than the bound.
   CellArena large;
   fill_chunks(cx, &large, kSpareChunksMax + 2);
   cell_arena_release(&large);

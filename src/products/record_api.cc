@@ -48,14 +48,12 @@ std::int32_t record_give_copy(const char *text, char **out, char **err) {
 
 std::int32_t record_list_names(const RecordList &items, bool (*listed)(const char *name),
                                char ***names, std::uint16_t *count, char **err) {
-  std::uint16_t found = 0;
-  for (RecordNode *node = items.first(); node != nullptr; node = node->next) {
-    if (listed == nullptr || listed(node->name)) ++found;
-  }
   if (names != nullptr) *names = nullptr;
   if (count != nullptr) *count = 0;
-  if (found == 0) return DADOZ_OK;
-  auto **array = static_cast<char **>(mem_calloc(found * sizeof(char *)));
+  if (items.count() == 0) return DADOZ_OK;
+  // One walk: the array has room for every item, and the names left out by
+  // `listed` leave its end unused.
+  auto **array = static_cast<char **>(mem_calloc(items.count() * sizeof(char *)));
   if (array == nullptr) return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   std::uint16_t filled = 0;
   for (RecordNode *node = items.first(); node != nullptr; node = node->next) {
@@ -67,11 +65,12 @@ std::int32_t record_list_names(const RecordList &items, bool (*listed)(const cha
     }
     ++filled;
   }
-  if (names != nullptr)
-    *names = array;
-  else
+  if (filled == 0 || names == nullptr) {
     text_split_free(array, filled);
-  if (count != nullptr) *count = found;
+  } else {
+    *names = array;
+  }
+  if (count != nullptr) *count = filled;
   return DADOZ_OK;
 }
 

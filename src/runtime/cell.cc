@@ -35,6 +35,7 @@ constexpr std::size_t kChunkLinkSize = 8;
 // so a cell used after its arena was released is still caught.
 unsigned char *g_spare = nullptr;
 std::size_t g_spare_count = 0;
+std::size_t g_spare_room = 0;  // the chunks of the largest arena released, at most the maximum
 
 unsigned char *&chunk_link(unsigned char *chunk) noexcept {
   return *reinterpret_cast<unsigned char **>(chunk);
@@ -114,10 +115,13 @@ void cell_release(Context *context, Value value) noexcept {
 
 void cell_arena_release(CellArena *arena) noexcept {
   if (arena == nullptr) return;
+  std::size_t chunks = 0;
+  for (unsigned char *chunk = arena->chunks; chunk != nullptr; chunk = chunk_link(chunk)) ++chunks;
+  if (chunks > g_spare_room) g_spare_room = chunks < kSpareChunksMax ? chunks : kSpareChunksMax;
   unsigned char *chunk = arena->chunks;
   while (chunk != nullptr) {
     unsigned char *before = chunk_link(chunk);
-    if (g_spare_count < kSpareChunksMax) {
+    if (g_spare_count < g_spare_room) {
       spare_keep(chunk);
     } else {
       mem_free(chunk);
@@ -133,6 +137,7 @@ std::size_t cell_spare_chunks() noexcept {
 
 void cell_spare_chunks_release() noexcept {
   while (g_spare != nullptr) mem_free(spare_take());
+  g_spare_room = 0;
 }
 
 CellArenaScope::CellArenaScope(CellArena *arena) noexcept : previous_(cell_detail::current_arena) {

@@ -178,14 +178,15 @@ inline void *cell_alloc(Context *context, std::uint16_t payload_size, const char
 }
 
 // Gives every chunk back; the arena is empty again. Null does nothing.
-// Up to kSpareChunksMax chunks are kept for the arenas of later loads
-// instead of going back to the C library: its allocator hands the memory of
-// a large release back to the system, and taking it again page by page costs
-// a load more than reading the file does. The rest is freed.
+// Chunks are kept for the arenas of later loads instead of going back to
+// the C library, whose allocator hands the memory of a large release back
+// to the system; taking it again page by page costs a load more than
+// reading the file does. As many are kept as the largest arena released so
+// far held, at most kSpareChunksMax (64 MiB); the rest is freed.
 void cell_arena_release(CellArena *arena) noexcept;
 
-// The chunks kept by cell_arena_release, at most 32 MiB.
-inline constexpr std::size_t kSpareChunksMax = 512;
+// The most chunks cell_arena_release keeps.
+inline constexpr std::size_t kSpareChunksMax = 1024;
 
 // How many chunks are kept; frees them all (at shut-down, and before a
 // measurement of what a load takes from the C library).
