@@ -159,7 +159,9 @@ typedef struct ekdx_overlay ekdx_overlay;   /* an overlay file */
 DADOZ_API int32_t DADOZ_CALL ekdxin(void);
 
 /* Undoes one ekdxin(); the last one closes the message file and releases
- * the runtime. Handles still open must not be used afterwards. Returns 0. */
+ * the runtime, including the memory of released handles that the library
+ * keeps for later loads (as much as the largest load took, at most 64 MiB).
+ * Handles still open must not be used afterwards. Returns 0. */
 DADOZ_API int32_t DADOZ_CALL ekdxds(void);
 
 /* Allocates `size` bytes for the caller with the C library's allocator;
