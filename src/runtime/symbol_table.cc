@@ -52,17 +52,26 @@ std::size_t round_up_pow2(std::size_t n) noexcept {
   return p;
 }
 
-// The place holding the entry of an equal key, or null.
-Slot *find_slot(Context *context, const SymbolTable *table, Value key, std::uint32_t h,
-                SymtabEqualFn equal) noexcept {
+// The place holding the entry whose key `matches` accepts (asked only of
+// entries whose hash is `h`), or null.
+template <class Matches>
+[[gnu::always_inline]] inline Slot *probe(const SymbolTable *table, std::uint32_t h,
+                                          Matches matches) noexcept {
   const std::size_t mask = table->slot_count - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
     Slot *slot = &table->slots[i];
     if (slot->entry == 0) return nullptr;
     if (slot->hash != h || slot->entry == kRemoved) continue;
-    const Entry &e = table->entries[slot->entry - 1];
-    if (e.key == key || (equal != nullptr && equal(context, e.key, key))) return slot;
+    if (matches(table->entries[slot->entry - 1].key)) return slot;
   }
+}
+
+// The place holding the entry of an equal key, or null.
+Slot *find_slot(Context *context, const SymbolTable *table, Value key, std::uint32_t h,
+                SymtabEqualFn equal) noexcept {
+  return probe(table, h, [&](Value stored) {
+    return stored == key || (equal != nullptr && equal(context, stored, key));
+  });
 }
 
 Entry *find_entry(Context *context, const SymbolTable *table, Value key, std::uint32_t h,
@@ -212,16 +221,13 @@ Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::u
 }
 
 Value symtab_find_matching(Context *context, SymbolTable *table, std::uint32_t h,
-                           SymtabMatchFn match, const void *probe, SymtabField field) noexcept {
+                           SymtabMatchFn match, const void *probe_text,
+                           SymtabField field) noexcept {
   if (context == nullptr || table == nullptr) return nullptr;
-  const std::size_t mask = table->slot_count - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    const Slot &slot = table->slots[i];
-    if (slot.entry == 0) return nullptr;
-    if (slot.hash != h || slot.entry == kRemoved) continue;
-    const Entry &e = table->entries[slot.entry - 1];
-    if (match(probe, e.key)) return field == SymtabField::Key ? e.key : e.value;
-  }
+  const Slot *slot = probe(table, h, [&](Value stored) { return match(probe_text, stored); });
+  if (slot == nullptr) return nullptr;
+  const Entry &e = table->entries[slot->entry - 1];
+  return field == SymtabField::Key ? e.key : e.value;
 }
 
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
