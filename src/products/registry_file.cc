@@ -84,10 +84,11 @@ bool push_reference(Context *context, RecordFile *file, const char *name, ListCe
 // The entry a reference read from the file names: the last entry of that
 // name, or null. An entry's name and a reference of the same name (in any
 // letter case) are the same atom of the file's name space, so `last_of`
-// finds it by the atom itself; anything else is looked up by its text.
+// finds it by the atom itself; anything else, and everything when there is
+// no `last_of`, is looked up by its text.
 RegistryEntry *reference_target(Context *context, RecordFile *file, SymbolTable *last_of,
                                 Value reference) {
-  if (type_of(reference) == ValueType::Atom) {
+  if (last_of != nullptr && type_of(reference) == ValueType::Atom) {
     return static_cast<RegistryEntry *>(symtab_find(context, last_of, reference,
                                                     symtab_hash_identity, symtab_equal_identity,
                                                     SymtabField::Value));
@@ -153,32 +154,30 @@ bool resolve_references(Context *context, RecordFile *file) {
 // resolved at once; the others wait for the end of the file. A name that
 // comes again makes every answer given so far doubtful: the lists go back to
 // their atoms and resolve_references does the whole file at the end.
+//
+// While no name has come twice, the entry of a name is the one node of that
+// name in the file's items, found through their index by the name's text. A
+// small table of the entries read last, by their name's atom, answers the
+// references to recent entries (most of them, in files written in order)
+// without hashing the text again.
 class EarlyReferences {
  public:
   EarlyReferences(Context *context, RecordFile *file) : context_(context), file_(file) {
-    // Room for an entry per 128 bytes of file, which most files do not pass.
-    const std::uint64_t guess = file->recorded.size / 128;
-    last_of_ = symtab_create(context, static_cast<std::uint16_t>(guess < 65535 ? guess : 65535));
     waiting_ = list_new(context);
-    ok_ = last_of_ != nullptr && waiting_ != nullptr;
+    ok_ = waiting_ != nullptr;
   }
-  ~EarlyReferences() { symtab_release(context_, last_of_, nullptr); }
   EarlyReferences(const EarlyReferences &) = delete;
   EarlyReferences &operator=(const EarlyReferences &) = delete;
 
-  // Takes in an entry just appended to the file's items.
-  void add(RegistryEntry *entry) {
+  // Takes in an entry just appended to the file's items in `node`.
+  void add(RegistryEntry *entry, const RecordNode *node) {
     if (!ok_ || again_) return;
-    const std::size_t before = symtab_count(last_of_);
-    if (!symtab_put(context_, last_of_, entry->name, entry, symtab_hash_identity,
-                    symtab_equal_identity, nullptr)) {
-      ok_ = false;
-      return;
-    }
-    if (symtab_count(last_of_) == before) {
+    // The node is the only one of its name when it is its own last node.
+    if (node->same_prev != node) {
       again_ = true;
       return;
     }
+    recent_[recent_place(entry->name)] = entry;
     if (!resolve_now(entry)) {
       ListCell *longer = list_cons(context_, entry, waiting_);
       ok_ = longer != nullptr;
@@ -197,7 +196,7 @@ class EarlyReferences {
       return resolve_references(context_, file_);
     }
     for (ListCell *cell = waiting_; !list_is_end(context_, cell); cell = cell->tail) {
-      if (!resolve_list(context_, file_, last_of_, static_cast<RegistryEntry *>(cell->head))) {
+      if (!resolve_list(context_, file_, nullptr, static_cast<RegistryEntry *>(cell->head))) {
         return false;
       }
     }
@@ -205,6 +204,21 @@ class EarlyReferences {
   }
 
  private:
+  static constexpr std::size_t kRecent = 256;
+
+  // The place of an atom in recent_: its address, mixed.
+  static std::size_t recent_place(const void *atom) {
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(atom));
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56) & (kRecent - 1);
+  }
+
+  // The entry read so far whose name is the atom, or null.
+  RegistryEntry *target_of(Value atom) const {
+    RegistryEntry *recent = recent_[recent_place(atom)];
+    if (recent != nullptr && recent->name == atom) return recent;
+    return entry_of(file_->items.find_last(string_text(context_, static_cast<String *>(atom))));
+  }
+
   // Resolves the entry's list when every reference in it names an entry read
   // so far (and it holds a few at most); false, with the list untouched,
   // when it must wait.
@@ -215,9 +229,7 @@ class EarlyReferences {
     ListCell *cell = entry->references;
     for (; !list_is_end(context_, cell); cell = cell->tail) {
       if (count == kMost || type_of(cell->head) != ValueType::Atom) return false;
-      targets[count] = static_cast<RegistryEntry *>(
-          symtab_find(context_, last_of_, cell->head, symtab_hash_identity, symtab_equal_identity,
-                      SymtabField::Value));
+      targets[count] = target_of(cell->head);
       if (targets[count] == nullptr) return false;
       ++count;
     }
@@ -259,7 +271,7 @@ class EarlyReferences {
 
   Context *context_;
   RecordFile *file_;
-  SymbolTable *last_of_ = nullptr;
+  RegistryEntry *recent_[kRecent] = {};
   ListCell *waiting_ = nullptr;  // entries whose lists wait, last read first
   bool ok_ = false;
   bool again_ = false;  // a name came twice
@@ -348,14 +360,15 @@ void read_entries(Context *context, ekdx_registry *handle, EarlyReferences *refe
     }
     // A full list (the count is 16-bit) or no memory for the node ends the
     // load as a record that does not fit would.
-    if (file.items.append(string_text(context, entry->name), entry) == nullptr) {
+    RecordNode *node = file.items.append(string_text(context, entry->name), entry);
+    if (node == nullptr) {
       registry_entry_release(context, entry);
       file.partial = true;
       // A token the entry gave back for the next record is not read again.
       token_release(context, token_next(context, file.reader));
       return;
     }
-    references->add(entry);
+    references->add(entry, node);
   }
 }
 
