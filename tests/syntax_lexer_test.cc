@@ -226,6 +226,29 @@ TEST_F(LexerTest, StringsOfEveryLengthAndPlace) {
   }
 }
 
+// Names are scanned many bytes at a time: at every length, a name ends at
+// the first character that cannot continue it. A delimiter starts the next
+// token; any other character (the neighbours of the letter and digit
+// ranges, bytes from 128 up) is taken with an error token.
+TEST_F(LexerTest, NamesOfEveryLengthEndAtTheFirstOtherCharacter) {
+  const std::string letters = "aZ9_zA0m";
+  const std::string tail = " x" + std::string(20, ' ');
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += letters[i % letters.size()];
+    for (char delimiter : {' ', ',', ']', ':', '/', '[', '{', '\n'}) {
+      std::vector<std::string> expected = {"name:" + name};
+      const std::vector<std::string> rest = lex(std::string(1, delimiter) + tail);
+      expected.insert(expected.end(), rest.begin(), rest.end());
+      EXPECT_EQ(lex(name + delimiter + tail), expected) << length << " " << int{delimiter};
+    }
+    for (char other : {'@', '`', '$', '\\', '~', '\x7f', '\x80', '\xc1', '\xff'}) {
+      const std::vector<std::string> expected = {"error", "name:x", "end"};
+      EXPECT_EQ(lex(name + other + tail), expected) << length << " " << int{other};
+    }
+  }
+}
+
 TEST_F(LexerTest, NoTokenWhenMemoryRunsOut) {
   const char *inputs[] = {"\"text\"", "name", "'sym", "123"};
   for (const char *input : inputs) {

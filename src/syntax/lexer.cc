@@ -594,11 +594,39 @@ bool Scanner::fast_number(InputFile *in, Value *token) {
   return true;
 }
 
+// The first character from `p` that does not continue a name, or `end`.
+const char *name_end(const char *p, const char *end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while the block holds them: letters (either
+  // case, bit 0x20 set), digits and "_". Bytes from 128 up compare as
+  // negative and are none of them.
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const __m128i before_a = _mm_set1_epi8('a' - 1);
+  const __m128i after_z = _mm_set1_epi8('z' + 1);
+  const __m128i before_0 = _mm_set1_epi8('0' - 1);
+  const __m128i after_9 = _mm_set1_epi8('9' + 1);
+  const __m128i underscore = _mm_set1_epi8('_');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i lower = _mm_or_si128(bytes, case_bit);
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, before_a), _mm_cmpgt_epi8(after_z, lower));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, before_0), _mm_cmpgt_epi8(after_9, bytes));
+    const __m128i name =
+        _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(bytes, underscore));
+    const auto others = static_cast<unsigned>(_mm_movemask_epi8(name)) ^ 0xFFFFu;
+    if (others != 0) return p + std::countr_zero(others);
+  }
+#endif
+  while (p != end && is_name_char(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
 bool Scanner::fast_name(InputFile *in, Value *token) {
   const char *const start = in->cursor;
   const char *const end = in->end;
-  const char *p = start + 1;
-  while (p != end && is_name_char(static_cast<unsigned char>(*p))) ++p;
+  const char *const p = name_end(start + 1, end);
   // The name may go on in the next block.
   if (p == end) return false;
   stream_->token_start_line = stream_->line;
