@@ -74,12 +74,7 @@ std::uint16_t text_hash(const char *text, std::uint16_t bucket_count) noexcept {
 namespace {
 
 constexpr std::uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
-
-inline std::uint64_t mix_word(std::uint64_t h, std::uint64_t w) noexcept {
-  h ^= w;
-  h *= kHashMul;
-  return h ^ (h >> 29);
-}
+constexpr std::uint64_t kHashMul2 = 0xC2B2AE3D27D4EB4Full;
 
 }  // namespace
 
@@ -119,37 +114,59 @@ std::uint32_t text_fold_hash(const char *text) noexcept {
   return text_fold_hash(text, std::strlen(text));
 }
 
+namespace {
+
+// The hash's view of eight bytes: bit 0x20 set in each. Bytes that are
+// equal without regard to ASCII letter case look the same, which is all the
+// hash needs (a few other bytes look alike too, such as "@" and "`"; they
+// only share a hash).
+inline std::uint64_t hash_view(std::uint64_t w) noexcept {
+  return w | (kByteOnes * 0x20);
+}
+
+// Sixteen bytes into the hash: the two words are multiplied side by side, so
+// the chain of multiplications is one per sixteen bytes.
+inline std::uint64_t mix_pair(std::uint64_t h, std::uint64_t a, std::uint64_t b) noexcept {
+  return ((h ^ hash_view(a)) * kHashMul) + ((hash_view(b) ^ 0xA4093822299F31D0ull) * kHashMul2);
+}
+
+}  // namespace
+
 std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept {
-  // The folded bytes eight at a time (the last ones padded with zeros), then
-  // the length; a final mix spreads every bit over the low ones, which serve
-  // as a table index.
-  std::uint64_t h = 0x243F6A8885A308D3ull;
+  // The bytes sixteen at a time, then the last ones padded with zeros (the
+  // first in the lowest byte); the length goes in at the start. A final mix
+  // spreads every bit over the low ones, which serve as a table index.
+  std::uint64_t h = 0x243F6A8885A308D3ull ^ length;
   std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) h = mix_word(h, fold_word(load_word(text + i)));
-  if (i < length) {
-    // The last one to seven bytes, the first in the lowest byte: read with
-    // loads that end at the text's end, where the byte order allows.
-    const std::size_t rest = length - i;
-    std::uint64_t w = 0;
-    if (std::endian::native == std::endian::little && length >= 8) {
-      w = load_word(text + length - 8) >> (8 * (8 - rest));
+  for (; length - i >= 16; i += 16) {
+    h = mix_pair(h, load_word(text + i), load_word(text + i + 8));
+  }
+  const std::size_t rest = length - i;
+  if (rest != 0) {
+    // Read with loads that end at the text's end, where the byte order
+    // allows.
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    if (rest >= 8) {
+      a = load_word(text + i);
+      if (rest > 8) b = load_word(text + length - 8) >> (8 * (16 - rest));
+    } else if (std::endian::native == std::endian::little && length >= 8) {
+      a = load_word(text + length - 8) >> (8 * (8 - rest));
     } else if (std::endian::native == std::endian::little && rest >= 4) {
       std::uint32_t low = 0;
       std::uint32_t high = 0;
-      std::memcpy(&low, text, sizeof low);
+      std::memcpy(&low, text + i, sizeof low);
       std::memcpy(&high, text + length - 4, sizeof high);
-      w = low | ((std::uint64_t{high} >> (8 * (8 - rest))) << 32);
+      a = low | ((std::uint64_t{high} >> (8 * (8 - rest))) << 32);
     } else {
-      for (std::size_t k = rest; k-- > 0;) {
-        w = (w << 8) | static_cast<unsigned char>(text[i + k]);
-      }
+      for (std::size_t k = rest; k-- > 0;) a = (a << 8) | static_cast<unsigned char>(text[i + k]);
     }
-    h = mix_word(h, fold_word(w));
+    // Padding zeros look like 0x20 to the hash; the length tells them apart.
+    h = mix_pair(h, a, b);
   }
-  h = mix_word(h, length);
   h ^= h >> 32;
   h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
+  h ^= h >> 29;
   return static_cast<std::uint32_t>(h);
 }
 
