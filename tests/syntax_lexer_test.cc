@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/alloc.h"
+#include "runtime/text.h"
 #include "syntax/lexer.h"
 #include "syntax/token_stream_state.h"
 #include "syntax_test_files.h"
@@ -156,6 +158,46 @@ TEST_F(LexerTest, NamesAreAtomsOfTheNameSpaceWithoutRegardToCase) {
   EXPECT_EQ(q1, q2);
   EXPECT_EQ(namespace_find_atom(rt_.context, rt_.names, "Q"), nullptr);
   token_stream_close(rt_.context, stream);
+}
+
+// The stream keeps the names met lately at hand, in fewer places than there
+// are names here: each name, met again in another letter case and in
+// another order, is still the one atom the name space holds for it.
+TEST_F(LexerTest, NamesMetAgainAreTheirAtoms) {
+  constexpr int kNames = 2000;
+  std::string text;
+  for (int i = 0; i < kNames; ++i) text += "name" + std::to_string(i) + " ";
+  for (int i = kNames; i-- > 0;)
+    text += "NAME" + std::to_string(i) + " n" + std::to_string(i) + " ";
+  TokenStream *stream = open(text);
+  std::vector<Value> atoms;
+  for (int i = 0; i < kNames; ++i) atoms.push_back(unbox(token_next(rt_.context, stream)));
+  for (int i = kNames; i-- > 0;) {
+    const std::string name = "Name" + std::to_string(i);
+    EXPECT_EQ(unbox(token_next(rt_.context, stream)), atoms[i]) << name;
+    EXPECT_EQ(namespace_find_atom(rt_.context, rt_.names, name.c_str()), atoms[i]) << name;
+    const Value fresh = unbox(token_next(rt_.context, stream));
+    EXPECT_EQ(fresh,
+              namespace_find_atom(rt_.context, rt_.names, ("N" + std::to_string(i)).c_str()));
+  }
+  EXPECT_TRUE(token_is_end(rt_.context, token_next(rt_.context, stream)));
+  token_stream_close(rt_.context, stream);
+
+  // Two names of one hash are two atoms.
+  std::unordered_map<std::uint32_t, std::string> seen;
+  std::string first;
+  std::string second;
+  for (int i = 0; second.empty() && i < 2000000; ++i) {
+    std::string name = "c" + std::to_string(i);
+    auto [at, fresh] = seen.emplace(text_fold_hash(name.c_str()), name);
+    if (!fresh) {
+      first = at->second;
+      second = name;
+    }
+  }
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(lex(first + " " + second + " " + first),
+            (std::vector<std::string>{"name:" + first, "name:" + second, "name:" + first, "end"}));
 }
 
 TEST_F(LexerTest, LimitOf2048Characters) {

@@ -140,6 +140,7 @@ std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept {
   std::size_t i = 0;
   for (; length - i >= 16; i += 16) {
     h = mix_pair(h, load_word(text + i), load_word(text + i + 8));
+    h ^= h >> 29;
   }
   const std::size_t rest = length - i;
   if (rest != 0) {

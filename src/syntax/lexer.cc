@@ -400,16 +400,22 @@ Value Scanner::name_token(std::size_t count) {
 }
 
 Value Scanner::atom_token(const char *text, std::size_t count) {
-  // A name met before is found without making a string for it.
+  // A name met before is found without making a string for it: first among
+  // the names met lately, then in the name space.
   const std::uint32_t hash = text_fold_hash(text, count);
-  if (String *known = namespace_find_atom(context_, stream_->names, text, count, hash);
-      known != nullptr) {
-    return with_kind(known, TokenKind::Name);
+  RecentName &recent = stream_->recent[hash % kRecentNames];
+  if (recent.atom != nullptr && recent.hash == hash &&
+      string_text_equals(recent.atom, text, count)) {
+    return with_kind(recent.atom, TokenKind::Name);
   }
-  String *string = string_new_length(context_, text, count);
-  if (string == nullptr) return nullptr;
-  String *atom = namespace_intern_unseen(context_, stream_->names, string, hash);
-  if (atom == nullptr) return nullptr;
+  String *atom = namespace_find_atom(context_, stream_->names, text, count, hash);
+  if (atom == nullptr) {
+    String *string = string_new_length(context_, text, count);
+    if (string == nullptr) return nullptr;
+    atom = namespace_intern_unseen(context_, stream_->names, string, hash);
+    if (atom == nullptr) return nullptr;
+  }
+  recent = RecentName{atom, hash};
   return with_kind(atom, TokenKind::Name);
 }
 
