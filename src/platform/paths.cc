@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/word_bytes.h"
 
 namespace dadoz {
@@ -118,6 +122,34 @@ inline std::uint64_t normalise_word(std::uint64_t w) noexcept {
   return w ^ ((bytes_equal(w, '/') >> 7) * ('/' ^ '\\'));
 }
 
+// path_normalise sixteen bytes at a time, for a text of 16 bytes or more,
+// where SSE2 is there (kSixteens). As below, the last block, which may
+// overlap the one before it, is read first and stored last.
+#if defined(__SSE2__)
+constexpr bool kSixteens = true;
+
+inline __m128i normalise_block(__m128i bytes) noexcept {
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), bytes));
+  const __m128i slash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'));
+  bytes = _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  return _mm_xor_si128(bytes, _mm_and_si128(slash, _mm_set1_epi8('/' ^ '\\')));
+}
+
+void normalise_sixteens(char *text, std::size_t length) noexcept {
+  auto *at = reinterpret_cast<__m128i *>(text);
+  auto *last_at = reinterpret_cast<__m128i *>(text + length - 16);
+  const __m128i last = normalise_block(_mm_loadu_si128(last_at));
+  for (std::size_t i = 0; length - i >= 16; i += 16, ++at) {
+    _mm_storeu_si128(at, normalise_block(_mm_loadu_si128(at)));
+  }
+  _mm_storeu_si128(last_at, last);
+}
+#else
+constexpr bool kSixteens = false;
+void normalise_sixteens(char *, std::size_t) noexcept {}
+#endif
+
 }  // namespace
 
 void path_normalise(char *text) noexcept {
@@ -127,7 +159,9 @@ void path_normalise(char *text) noexcept {
   // it, is read first and stored last: read after the stores, it would wait
   // for bytes the processor cannot hand over from its store buffer. (A
   // normalised byte stays as it is, so the overlap stores the same bytes.)
-  if (length >= 8) {
+  if (kSixteens && length >= 16) {
+    normalise_sixteens(text, length);
+  } else if (length >= 8) {
     const std::uint64_t last = normalise_word(load_word(text + length - 8));
     for (std::size_t i = 0; length - i >= 8; i += 8) {
       store_word(text + i, normalise_word(load_word(text + i)));
