@@ -338,6 +338,26 @@ TEST_F(MapRecords, VolumeMapsSumPerVolumeInOrder) {
     EXPECT_EQ(map->total, c.total);
     volume_map_release(context, map);
   }
+
+  // Volumes of 256 characters or more, with and without a drive.
+  const std::string long_path(300, 'P');
+  const std::string long_drive = std::string(299, 'D') + ":\\X\\Y";
+  VolumeMap *map = volume_map_create(context);
+  ASSERT_NE(map, nullptr);
+  for (const auto &[destination, value] :
+       {std::pair{long_path, 5u}, {long_drive, 6u}, {long_path, 1u}}) {
+    Number *size = number_new(context, value);
+    EXPECT_EQ(volume_map_add(context, destination.c_str(), size, map), 0);
+    number_release(context, size);
+  }
+  std::vector<std::string> entries;
+  for (ListCell *cell = map->entries; !list_is_end(context, cell); cell = cell->tail) {
+    const auto *entry = static_cast<const VolumeMapEntry *>(cell->head);
+    entries.push_back(std::string(entry->volume->text) + "=" + std::to_string(entry->size->value));
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{std::string(299, 'D') + ":\\=6", long_path + "=6"}));
+  EXPECT_EQ(map->total, 12u);
+  volume_map_release(context, map);
 }
 
 TEST_F(MapRecords, GroupVolumeMapFollowsExpandedDestinations) {

@@ -158,8 +158,10 @@ std::int32_t group_append_component(Context *context, Namespace *ns, Group *grou
   // cut to the expansion's limit.
   constexpr std::uint16_t kLimit = 1024;
   char expanded[kLimit + 2];
-  expand_references(context, ns, string_text(context, component->destination), expanded, kLimit);
-  if (volume_map_add(context, expanded, component->size, group->volumes) != 0) {
+  std::size_t length = 0;
+  expand_references(context, ns, string_text(context, component->destination), expanded, kLimit,
+                    &length);
+  if (volume_map_add(context, expanded, length, component->size, group->volumes) != 0) {
     // Take the node out again, leaving the cursor where it was.
     list->cursor = node;
     bilist_remove(context, list, nullptr);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/paths.h"
 #include "runtime/context.h"
 #include "runtime/text.h"
 #include "runtime/value_ops.h"
@@ -53,16 +52,21 @@ VolumeMap *volume_map_create(Context *context) noexcept {
 
 std::int32_t volume_map_add(Context *context, const char *destination, const Number *size,
                             VolumeMap *map) noexcept {
+  return volume_map_add(context, destination, destination == nullptr ? 0 : std::strlen(destination),
+                        size, map);
+}
+
+std::int32_t volume_map_add(Context *context, const char *destination, std::size_t length,
+                            const Number *size, VolumeMap *map) noexcept {
   if (map == nullptr || size == nullptr || size->value == 0) return 0;
   // The volume: the text up to the first ":" and a backslash, or the whole
   // destination without one.
   char local[256];
   std::string spilled;
   const char *volume = local;
-  const char *colon = destination == nullptr ? nullptr : std::strchr(destination, ':');
-  std::size_t length = destination == nullptr ? 0
-                       : colon == nullptr     ? std::strlen(destination)
-                                              : static_cast<std::size_t>(colon - destination) + 2;
+  const auto *colon =
+      length == 0 ? nullptr : static_cast<const char *>(std::memchr(destination, ':', length));
+  if (colon != nullptr) length = static_cast<std::size_t>(colon - destination) + 2;
   if (length < sizeof local) {
     if (colon == nullptr) {
       if (length != 0) std::memcpy(local, destination, length);
@@ -73,12 +77,16 @@ std::int32_t volume_map_add(Context *context, const char *destination, const Num
     local[length] = '\0';
   } else {
     try {
-      spilled = path_volume(destination);
+      if (colon == nullptr) {
+        spilled.assign(destination, length);
+      } else {
+        spilled.assign(destination, length - 1);
+        spilled.push_back('\\');
+      }
     } catch (...) {
       return 5;
     }
     volume = spilled.c_str();
-    length = spilled.size();
   }
   // One walk finds the entry of an equal volume, and the place a new entry
   // goes: before the first entry whose volume sorts after it.

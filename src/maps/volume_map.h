@@ -39,6 +39,9 @@ VolumeMap *volume_map_create(Context *context) noexcept;
 // the old size was absent). 0, or 5 when memory runs out (the map unchanged).
 std::int32_t volume_map_add(Context *context, const char *destination, const Number *size,
                             VolumeMap *map) noexcept;
+// The same for the `length` characters at `destination` (none of them zero).
+std::int32_t volume_map_add(Context *context, const char *destination, std::size_t length,
+                            const Number *size, VolumeMap *map) noexcept;
 
 // Releases every entry with its string and number, the list and the map.
 void volume_map_release(Context *context, VolumeMap *map) noexcept;

@@ -19,6 +19,7 @@ constexpr std::int32_t kNoMemory = 5;
 struct Output {
   char *out;
   std::size_t capacity;
+  std::size_t *length;  // given the output's length at the end, when not null
   std::size_t n = 0;
 
   bool put(char c) {
@@ -35,6 +36,7 @@ struct Output {
   bool put(const char *text) { return put(text, std::strlen(text)); }
   std::int32_t end(std::int32_t code) {
     out[n] = '\0';
+    if (length != nullptr) *length = n;
     return code;
   }
 };
@@ -90,7 +92,12 @@ bool put_replacement(Context *context, Output &o, std::size_t name_length, Value
 
 std::int32_t expand_references(Context *context, Namespace *names, const char *text, char *out,
                                std::uint16_t limit) {
-  Output o{out, static_cast<std::size_t>(limit) + 1};
+  return expand_references(context, names, text, out, limit, nullptr);
+}
+
+std::int32_t expand_references(Context *context, Namespace *names, const char *text, char *out,
+                               std::uint16_t limit, std::size_t *length) {
+  Output o{out, static_cast<std::size_t>(limit) + 1, length};
   if (text == nullptr) return o.end(0);
   std::size_t i = 0;
   for (;;) {

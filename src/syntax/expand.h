@@ -2,6 +2,7 @@
 // space.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dadoz {
@@ -33,5 +34,9 @@ inline constexpr std::int32_t kExpandTooLong = 4;
 // The output is always terminated.
 std::int32_t expand_references(Context *context, Namespace *names, const char *text, char *out,
                                std::uint16_t limit);
+
+// The same, giving the length of the output (before its zero) in *length.
+std::int32_t expand_references(Context *context, Namespace *names, const char *text, char *out,
+                               std::uint16_t limit, std::size_t *length);
 
 }  // namespace dadoz
