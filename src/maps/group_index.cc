@@ -5,6 +5,7 @@
 #include "maps/map_records.h"
 #include "runtime/alloc.h"
 #include "runtime/string_value.h"
+#include "runtime/text.h"
 
 namespace dadoz {
 namespace {
@@ -20,14 +21,9 @@ unsigned char fold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-// FNV-1a over the folded bytes.
+// The hash of a name, as the name tables hash theirs.
 std::uint32_t name_hash(const char *name) {
-  std::uint32_t h = 2166136261u;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p != 0; ++p) {
-    h ^= fold(*p);
-    h *= 16777619u;
-  }
-  return h;
+  return text_fold_hash(name, std::strlen(name));
 }
 
 // A prefetch has no effect the compiler can see, so a function that only
@@ -127,9 +123,14 @@ bool GroupIndex::reserve_one() {
 
 bool GroupIndex::add(const char *name, Group *group) {
   if (name == nullptr || group == nullptr) return true;
-  if (find(name) != nullptr) return true;
-  if (!reserve_one()) return false;
+  // A group of an equal name is looked for in the table only (find() would
+  // also move the walk and fetch memory ahead).
   const std::uint32_t hash = name_hash(name);
+  for (std::size_t at = hash & (capacity_ - 1); capacity_ != 0 && slots_[at].number != 0;
+       at = (at + 1) & (capacity_ - 1)) {
+    if (slots_[at].hash == hash && named(slots_[at].number, name) != nullptr) return true;
+  }
+  if (!reserve_one()) return false;
   std::size_t at = hash & (capacity_ - 1);
   while (slots_[at].number != 0) at = (at + 1) & (capacity_ - 1);
   ++used_;

@@ -238,19 +238,10 @@ MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const Pa
     // The groups and components come from the handle's own chunks.
     CellArenaScope cells(&map->cells);
     status = map_read(context, map->reader, map->names, first_dir, second_dir, &map->groups,
-                      map->read_code);
+                      map->read_code, &map->index);
   }
   string_release(context, first_dir);
   string_release(context, second_dir);
-  if (status == kMapReadOk) {
-    for (const BiNode *node = map->groups->first; node != nullptr; node = node->next) {
-      auto *group = static_cast<Group *>(node->value);
-      if (!map->index.add(string_text(context, group->name), group)) {
-        status = kMapReadNoMemory;
-        break;
-      }
-    }
-  }
   if (status != kMapReadOk) {
     map_release(context, map);
     // A file that does not follow the format gets no message.

@@ -1,5 +1,6 @@
 #include "maps/map_reader.h"
 
+#include "maps/group_index.h"
 #include "runtime/text.h"
 #include "syntax/token.h"
 #include "syntax/token_stream.h"
@@ -126,7 +127,7 @@ Component *component_read(Context *context, TokenStream *stream, std::int32_t pl
 
 std::int32_t map_read(Context *context, TokenStream *stream, Namespace *names,
                       const String *first_dir, const String *second_dir, BiList **groups,
-                      std::int32_t platform_code) {
+                      std::int32_t platform_code, GroupIndex *index) {
   *groups = nullptr;
   if (platform_code == 0) platform_code = default_platform_code();
   map_records_register();
@@ -172,7 +173,8 @@ std::int32_t map_read(Context *context, TokenStream *stream, Namespace *names,
       break;
     }
     // From here on the name space owns the group.
-    if (bilist_append(context, list, group) == nullptr) {
+    if (bilist_append(context, list, group) == nullptr ||
+        (index != nullptr && !index->add(string_text(context, name), group))) {
       status = kMapReadNoMemory;
       break;
     }

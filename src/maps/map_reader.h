@@ -22,6 +22,7 @@
 namespace dadoz {
 
 struct TokenStream;
+class GroupIndex;
 
 // Reader results.
 inline constexpr std::int32_t kMapReadOk = 0;
@@ -47,9 +48,10 @@ Component *component_read(Context *context, TokenStream *stream, std::int32_t pl
 // expanding destinations against `names`), and its name bound to it in
 // `names`, which thereby owns it. kMapReadOk with *groups a new list of the
 // groups; otherwise kMapReadNotFit or kMapReadNoMemory with *groups null and
-// every group read left to `names` (released with it).
+// every group read left to `names` (released with it). With an `index`,
+// each group is also recorded in it as it is read.
 std::int32_t map_read(Context *context, TokenStream *stream, Namespace *names,
                       const String *first_dir, const String *second_dir, BiList **groups,
-                      std::int32_t platform_code);
+                      std::int32_t platform_code, GroupIndex *index = nullptr);
 
 }  // namespace dadoz
