@@ -48,28 +48,11 @@ String *namespace_find_atom(Context *context, Namespace *ns, const char *text) n
   return namespace_find_atom(context, ns, text, length, text_fold_hash(text, length));
 }
 
-namespace {
-
-// The text looked for, and whether an atom spells it.
-struct AtomProbe {
-  const char *text;
-  std::size_t length;
-};
-
-bool atom_spells(const void *probe, Value atom) {
-  const auto *p = static_cast<const AtomProbe *>(probe);
-  return string_text_equals(static_cast<const String *>(atom), p->text, p->length);
-}
-
-}  // namespace
-
 String *namespace_find_atom(Context *context, Namespace *ns, const char *text, std::size_t length,
                             std::uint32_t hash) noexcept {
   if (context == nullptr || text == nullptr) return nullptr;
-  const AtomProbe probe{text, length};
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
-    Value atom =
-        symtab_find_matching(context, p->atoms, hash, atom_spells, &probe, SymtabField::Value);
+    Value atom = symtab_find_text(context, p->atoms, hash, text, length, SymtabField::Value);
     if (atom != nullptr) return static_cast<String *>(atom);
   }
   return nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/alloc.h"
+#include "runtime/string_value.h"
 
 namespace dadoz {
 
@@ -220,11 +221,12 @@ Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::u
   return field == SymtabField::Key ? e->key : e->value;
 }
 
-Value symtab_find_matching(Context *context, SymbolTable *table, std::uint32_t h,
-                           SymtabMatchFn match, const void *probe_text,
-                           SymtabField field) noexcept {
+Value symtab_find_text(Context *context, SymbolTable *table, std::uint32_t h, const char *text,
+                       std::size_t length, SymtabField field) noexcept {
   if (context == nullptr || table == nullptr) return nullptr;
-  const Slot *slot = probe(table, h, [&](Value stored) { return match(probe_text, stored); });
+  const Slot *slot = probe(table, h, [&](Value stored) {
+    return string_text_equals(static_cast<const String *>(stored), text, length);
+  });
   if (slot == nullptr) return nullptr;
   const Entry &e = table->entries[slot->entry - 1];
   return field == SymtabField::Key ? e.key : e.value;

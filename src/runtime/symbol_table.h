@@ -55,12 +55,12 @@ bool symtab_lookup(Context *context, SymbolTable *table, Value key, SymtabHashFn
 Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
                          SymtabEqualFn equal, SymtabField field) noexcept;
 
-// symtab_find_hashed for a probe that is not a key: `match` tells whether
-// a stored key is the one `probe` describes (for a key text not yet made
-// into a string, say).
-using SymtabMatchFn = bool (*)(const void *probe, Value stored_key);
-Value symtab_find_matching(Context *context, SymbolTable *table, std::uint32_t h,
-                           SymtabMatchFn match, const void *probe, SymtabField field) noexcept;
+// symtab_find_hashed for a table of string keys (string_hash_value and
+// string_equal_value) and a key text not yet made into a string: the entry
+// whose key's text equals the `length` characters at `text` (none of them
+// zero) without regard to case.
+Value symtab_find_text(Context *context, SymbolTable *table, std::uint32_t h, const char *text,
+                       std::size_t length, SymtabField field) noexcept;
 
 // True when an entry with a key equal to `key` exists.
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
