@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/string_value.h"
+#include "runtime/word_bytes.h"
 #include "support/runtime_fixture.h"
 
 namespace dadoz {
@@ -33,6 +34,24 @@ TEST_F(StringTest, HoldsACopy) {
   EXPECT_EQ(string_length(cx, nullptr), 0);
   EXPECT_EQ(string_copy(cx, nullptr), nullptr);
   string_release(cx, nullptr);
+}
+
+// The text is copied without a call for short lengths: at every length the
+// string holds exactly the bytes given, and the copy writes nothing around
+// its destination.
+TEST_F(StringTest, CopiesTextsOfEveryLength) {
+  std::string source;
+  for (int i = 0; i < 80; ++i) source += static_cast<char>('!' + i);
+  for (std::size_t length = 0; length <= 70; ++length) {
+    String *s = string_new_length(cx, source.data() + 3, length);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(string_text(cx, s)), source.substr(3, length)) << length;
+    string_release(cx, s);
+
+    std::string to(length + 16, '#');
+    copy_bytes(to.data() + 8, source.data() + 5, length);
+    EXPECT_EQ(to, std::string(8, '#') + source.substr(5, length) + std::string(8, '#')) << length;
+  }
 }
 
 TEST_F(StringTest, EqualAndAfter) {

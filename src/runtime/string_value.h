@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/cell.h"
+#include "runtime/word_bytes.h"
 
 namespace dadoz {
 
@@ -71,7 +72,7 @@ inline String *string_new_length(Context *context, const char *text, std::size_t
   if (block == nullptr) return nullptr;
   auto *string = reinterpret_cast<String *>(block + kCellPrefixSize);
   char *copy = reinterpret_cast<char *>(string + 1);
-  if (length != 0) std::memcpy(copy, text, length);
+  copy_bytes(copy, text, length);
   copy[length] = '\0';
   string->text = copy;
   string->spare = nullptr;

@@ -3,6 +3,7 @@
 // every byte that passes it and no other bit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,45 @@ inline constexpr std::uint64_t bytes_zero(std::uint64_t w) noexcept {
 // 0x20 added.
 inline constexpr std::uint64_t fold_word(std::uint64_t w) noexcept {
   return w | (bytes_between(w, 'A', 'Z') >> 2);
+}
+
+// Copies `n` bytes (the texts of tokens and names, mostly short) without a
+// call: up to 32 bytes by two loads and two stores that may overlap, longer
+// ones with memcpy. Nothing outside the two ranges is read or written.
+inline void copy_bytes(void *to, const void *from, std::size_t n) noexcept {
+  auto *d = static_cast<unsigned char *>(to);
+  const auto *s = static_cast<const unsigned char *>(from);
+  if (n >= 16) {
+    if (n > 32) {
+      std::memcpy(d, s, n);
+      return;
+    }
+    unsigned char head[16];
+    unsigned char tail[16];
+    std::memcpy(head, s, 16);
+    std::memcpy(tail, s + n - 16, 16);
+    std::memcpy(d, head, 16);
+    std::memcpy(d + n - 16, tail, 16);
+  } else if (n >= 8) {
+    const std::uint64_t head = load_word(s);
+    const std::uint64_t tail = load_word(s + n - 8);
+    store_word(d, head);
+    store_word(d + n - 8, tail);
+  } else if (n >= 4) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, s, 4);
+    std::memcpy(&tail, s + n - 4, 4);
+    std::memcpy(d, &head, 4);
+    std::memcpy(d + n - 4, &tail, 4);
+  } else if (n != 0) {
+    const unsigned char first = s[0];
+    const unsigned char middle = s[n / 2];
+    const unsigned char last = s[n - 1];
+    d[0] = first;
+    d[n / 2] = middle;
+    d[n - 1] = last;
+  }
 }
 
 }  // namespace dadoz
