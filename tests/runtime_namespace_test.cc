@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/list.h"
@@ -81,6 +82,41 @@ TEST_F(NamespaceTest, BindReplacesAndLookupSearchesParents) {
 
   release(child);
   EXPECT_EQ(list_length(cx, ns->children), 0);
+}
+
+// Each name space keeps its tables' last answers at hand (an expansion asks
+// the same for every record): a bind here or in a parent is seen at once,
+// and answers for other atoms and texts in between change nothing.
+TEST_F(NamespaceTest, RepeatedLookupsSeeEveryNewBinding) {
+  String *home = atom(ns, "HOME");
+  String *other = atom(ns, "other");
+  Number *values[3] = {number_new(cx, 1), number_new(cx, 2), number_new(cx, 3)};
+  EXPECT_EQ(namespace_lookup(cx, ns, home), nullptr);
+  ASSERT_TRUE(namespace_bind(cx, ns, home, values[0]));
+  EXPECT_EQ(namespace_lookup(cx, ns, home), values[0]);
+  EXPECT_EQ(namespace_lookup(cx, ns, home), values[0]);
+  ASSERT_TRUE(namespace_bind(cx, ns, home, values[1]));
+  EXPECT_EQ(namespace_lookup(cx, ns, home), values[1]);
+
+  Namespace *child = namespace_create(cx, ns, kNamespaceBuckets);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(namespace_lookup(cx, child, home), values[1]);
+  ASSERT_TRUE(namespace_bind(cx, ns, home, values[2]));
+  EXPECT_EQ(namespace_lookup(cx, child, home), values[2]);
+  EXPECT_EQ(namespace_lookup(cx, child, other), nullptr);
+  EXPECT_EQ(namespace_lookup(cx, child, home), values[2]);
+  String *text = string_new(cx, "text");
+  ASSERT_TRUE(namespace_bind(cx, child, home, text));
+  EXPECT_EQ(namespace_lookup(cx, child, home), text);
+  EXPECT_EQ(namespace_lookup(cx, ns, home), values[2]);
+
+  const std::pair<const char *, String *> finds[] = {
+      {"home", home}, {"OTHER", other}, {"Home", home},    {"other", other},
+      {"HOME", home}, {"hom", nullptr}, {"homes", nullptr}};
+  for (const auto &[spelling, expected] : finds) {
+    EXPECT_EQ(namespace_find_atom(cx, child, spelling), expected) << spelling;
+  }
+  release(child);
 }
 
 TEST_F(NamespaceTest, IterationGivesBoundValuesInBindingOrder) {

@@ -52,8 +52,16 @@ String *namespace_find_atom(Context *context, Namespace *ns, const char *text, s
                             std::uint32_t hash) noexcept {
   if (context == nullptr || text == nullptr) return nullptr;
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
+    if (p->found_atom != nullptr && p->found_hash == hash &&
+        string_text_equals(p->found_atom, text, length)) {
+      return p->found_atom;
+    }
     Value atom = symtab_find_text(context, p->atoms, hash, text, length, SymtabField::Value);
-    if (atom != nullptr) return static_cast<String *>(atom);
+    if (atom != nullptr) {
+      p->found_atom = static_cast<String *>(atom);
+      p->found_hash = hash;
+      return p->found_atom;
+    }
   }
   return nullptr;
 }
@@ -90,11 +98,13 @@ String *namespace_intern_unseen(Context *context, Namespace *ns, String *string,
 Value namespace_lookup(Context *context, Namespace *ns, String *atom) noexcept {
   if (context == nullptr || atom == nullptr) return nullptr;
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
-    Value value = nullptr;
-    if (symtab_lookup(context, p->bindings, atom, symtab_hash_identity, symtab_equal_identity,
-                      nullptr, &value)) {
-      return value;
+    if (p->looked_up != atom) {
+      p->looked_up_value = nullptr;
+      p->looked_up_bound = symtab_lookup(context, p->bindings, atom, symtab_hash_identity,
+                                         symtab_equal_identity, nullptr, &p->looked_up_value);
+      p->looked_up = atom;
     }
+    if (p->looked_up_bound) return p->looked_up_value;
   }
   return nullptr;
 }
@@ -134,6 +144,7 @@ bool namespace_bind(Context *context, Namespace *ns, String *atom, Value value) 
                                    symtab_equal_identity, nullptr)) {
     return false;
   }
+  ns->looked_up = nullptr;
   if (symtab_put(context, ns->bindings, atom, value, symtab_hash_identity, symtab_equal_identity,
                  nullptr)) {
     return true;

@@ -21,6 +21,17 @@ struct Namespace {
   Namespace *parent;      // enclosing name space, or null
   ListCell *children;     // name spaces created with this one as parent
   bool closed;            // the tables have been released
+
+  // What this name space's own tables answered last, for the lookups an
+  // expansion repeats for every record that names the same reference. The
+  // atom found last by its text (with that text's hash): atoms stay in the
+  // table as long as the name space. The atom whose binding was looked up
+  // last, and the answer: a bind forgets it.
+  String *found_atom = nullptr;
+  std::uint32_t found_hash = 0;
+  String *looked_up = nullptr;
+  Value looked_up_value = nullptr;
+  bool looked_up_bound = false;
 };
 
 // The bucket count the file functions give their name spaces.
