@@ -59,34 +59,27 @@ std::int32_t volume_map_add(Context *context, const char *destination, const Num
 std::int32_t volume_map_add(Context *context, const char *destination, std::size_t length,
                             const Number *size, VolumeMap *map) noexcept {
   if (map == nullptr || size == nullptr || size->value == 0) return 0;
-  // The volume: the text up to the first ":" and a backslash, or the whole
-  // destination without one.
+  // The volume: the text up to the first ":" and a backslash (made here),
+  // or the whole destination without one (used where it lies).
   char local[256];
   std::string spilled;
-  const char *volume = local;
+  const char *volume = destination == nullptr ? "" : destination;
   const auto *colon =
       length == 0 ? nullptr : static_cast<const char *>(std::memchr(destination, ':', length));
-  if (colon != nullptr) length = static_cast<std::size_t>(colon - destination) + 2;
-  if (length < sizeof local) {
-    if (colon == nullptr) {
-      if (length != 0) std::memcpy(local, destination, length);
-    } else {
-      std::memcpy(local, destination, length - 1);
-      local[length - 1] = '\\';
-    }
-    local[length] = '\0';
-  } else {
-    try {
-      if (colon == nullptr) {
-        spilled.assign(destination, length);
-      } else {
-        spilled.assign(destination, length - 1);
-        spilled.push_back('\\');
+  if (colon != nullptr) {
+    length = static_cast<std::size_t>(colon - destination) + 2;
+    char *made = local;
+    if (length > sizeof local) {
+      try {
+        spilled.resize(length);
+      } catch (...) {
+        return 5;
       }
-    } catch (...) {
-      return 5;
+      made = spilled.data();
     }
-    volume = spilled.c_str();
+    std::memcpy(made, destination, length - 1);
+    made[length - 1] = '\\';
+    volume = made;
   }
   // One walk finds the entry of an equal volume, and the place a new entry
   // goes: before the first entry whose volume sorts after it.
