@@ -145,6 +145,26 @@ TEST(RecordListTest, NodesOfALoadLieSideBySide) {
   cell_spare_chunks_release();
 }
 
+// Room made ahead (as a load does for the names it expects) keeps the names
+// held so far; a refused one leaves the list as it was and usable.
+TEST(RecordListTest, ReserveKeepsTheNamesAndSurvivesRefusal) {
+  RecordList list;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_NE(list.append(("n" + std::to_string(i)).c_str(), item_of(i)), nullptr);
+  }
+  alloc_testing::fail_at(1);
+  EXPECT_FALSE(list.reserve(5000));
+  alloc_testing::fail_at(0);
+  EXPECT_TRUE(list.reserve(5000));
+  EXPECT_TRUE(list.reserve(1u << 20));  // more than a list may hold: only the most
+  for (int i = 100; i < 5000; ++i) {
+    ASSERT_NE(list.append(("n" + std::to_string(i)).c_str(), item_of(i)), nullptr);
+  }
+  for (int i = 0; i < 5000; i += 7) {
+    EXPECT_EQ(id_of(list.find_first(("N" + std::to_string(i)).c_str())), i);
+  }
+}
+
 TEST(RecordListTest, HoldsAtMostTheCountsLimit) {
   RecordList list;
   for (int i = 0; i < kRecordListMax; ++i) {

@@ -142,7 +142,9 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
   // not grow step by step through the load. Without the memory it grows as
   // it goes (the load sees the refused call and fails).
   const std::uint64_t names = file->recorded.size / 128;
-  symtab_reserve(file->names->atoms, names < kRecordListMax ? names : kRecordListMax);
+  const std::size_t room = names < kRecordListMax ? names : kRecordListMax;
+  symtab_reserve(file->names->atoms, room);
+  file->items.reserve(room);
   return RecordFileOpen::ok;
 }
 

@@ -194,6 +194,18 @@ bool RecordList::grow_numbers() noexcept {
   return true;
 }
 
+bool RecordList::reserve(std::size_t count) noexcept {
+  if (count > kRecordListMax) count = kRecordListMax;
+  // The table stays at most half full; number 0 is not used.
+  while (capacity_ < count * 2) {
+    if (!grow_slots()) return false;
+  }
+  while (numbers_ < count + 1 && numbers_ < kMostNumbers) {
+    if (!grow_numbers()) return false;
+  }
+  return true;
+}
+
 // Empties the slot and moves later slots of the same probe run back into
 // the gap, so that every name stays reachable from its home slot without
 // markers of removed names.

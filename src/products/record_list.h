@@ -72,6 +72,10 @@ class RecordList {
   // `item`. Null when memory runs out or the list is full; nothing changed.
   RecordNode *append(const char *name, void *item) noexcept;
 
+  // Makes room for `count` names in all, so that appending that many does
+  // not grow the index step by step. False when memory runs out (the list
+  // unchanged and still usable).
+  bool reserve(std::size_t count) noexcept;
   // Unlinks and frees the node and its name copy; gives its item, which the
   // caller now owns.
   void *remove(RecordNode *node) noexcept;
