@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -192,6 +193,41 @@ TEST_F(DateTest, TextsWithoutTheLayoutAreRefused) {
     EXPECT_FALSE(dadoz::date_parse(exact_copy(whole.substr(0, n)).get(), &seconds)) << n;
   }
   EXPECT_EQ(dadoz::date_from_text(nullptr, "12/31/95"), nullptr);
+}
+
+// The layout the files are written in is read by the places of its
+// characters: every field of it gives what the same date in the general
+// spelling (a four-digit year, a lower-case half of the day) gives.
+TEST_F(DateTest, TheWrittenLayoutReadsAsTheGeneralSpelling) {
+  set_time_zone("UTC0");
+  for (int month : {1, 9, 10, 12}) {
+    for (int day : {1, 9, 10, 31}) {
+      for (int year : {0, 9, 69, 70, 96, 99}) {
+        for (int hour = 1; hour <= 12; ++hour) {
+          for (const char *half : {"AM", "PM"}) {
+            const int minute = hour * 4 + 3;
+            const int second = 59 - hour;
+            char written[32];
+            char general[32];
+            const int full = year < 70 ? 2000 + year : 1900 + year;
+            std::snprintf(written, sizeof written, "%02d/%02d/%02d %02d:%02d:%02d %s", month, day,
+                          year, hour, minute, second, half);
+            std::snprintf(general, sizeof general, "%02d/%02d/%04d %02d:%02d:%02d %cm", month, day,
+                          full, hour, minute, second, half[0] + 32);
+            std::int64_t from_written = 0;
+            std::int64_t from_general = 1;
+            ASSERT_TRUE(dadoz::date_parse(exact_copy(written).get(), &from_written)) << written;
+            ASSERT_TRUE(dadoz::date_parse(exact_copy(general).get(), &from_general)) << general;
+            EXPECT_EQ(from_written, from_general) << written;
+            const int hour24 = hour % 12 + (half[0] == 'P' ? 12 : 0);
+            EXPECT_EQ(from_written, at(full, static_cast<unsigned>(month),
+                                       static_cast<unsigned>(day), hour24, minute, second, 0))
+                << written;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(DateTest, NoDateWritesNothing) {

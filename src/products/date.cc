@@ -1,5 +1,7 @@
 #include "products/date.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <limits>
 
 #include "runtime/cell.h"
+#include "runtime/word_bytes.h"
 
 namespace dadoz {
 namespace {
@@ -187,24 +190,65 @@ DateZoneHold::~DateZoneHold() {
   --zone_holds;
 }
 
+namespace {
+
+// The layout dates are written in, "MM/DD/YY HH:MM:SS AM", read by the
+// places of its characters, eight at a time; false for any other text
+// (read_field then takes it apart).
+bool read_written(const char *t, int *month, int *day, int *year, int *hour, int *minute,
+                  int *second, bool *afternoon) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (std::strlen(t) != 20) return false;
+  // Each word's digits, and its other bytes as the layout has them (the
+  // first character in the lowest byte).
+  const std::uint64_t first = load_word(t);         // "MM/DD/YY"
+  const std::uint64_t second_w = load_word(t + 8);  // " HH:MM:S"
+  constexpr std::uint64_t kFirstDigits = 0x8080008080008080ull;
+  constexpr std::uint64_t kFirstOthers = 0x00002F00002F0000ull;
+  constexpr std::uint64_t kSecondDigits = 0x8000808000808000ull;
+  constexpr std::uint64_t kSecondOthers = 0x003A00003A000020ull;
+  const auto others_of = [](std::uint64_t digits) { return (digits >> 7) * 0xFF ^ ~0ull; };
+  if (bytes_between(first, '0', '9') != kFirstDigits ||
+      (first & others_of(kFirstDigits)) != kFirstOthers ||
+      bytes_between(second_w, '0', '9') != kSecondDigits ||
+      (second_w & others_of(kSecondDigits)) != kSecondOthers || !is_digit(t[16]) || t[17] != ' ') {
+    return false;
+  }
+  const char half = static_cast<char>(t[18] & ~0x20);
+  if ((half != 'A' && half != 'P') || (t[19] & ~0x20) != 'M') return false;
+  const auto two = [t](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+  *month = two(0);
+  *day = two(3);
+  *year = two(6);
+  *hour = two(9);
+  *minute = two(12);
+  *second = two(15);
+  *afternoon = half == 'P';
+  return true;
+}
+
+}  // namespace
+
 bool date_parse(const char *text, std::int64_t *seconds) noexcept {
   if (text == nullptr || seconds == nullptr) return false;
-  const char *p = text;
-  int month = 0, day = 0, year = 0, year_digits = 0, hour = 0, minute = 0, second = 0;
-  if (!read_field(&p, 2, '/', &month, nullptr) || !read_field(&p, 2, '/', &day, nullptr) ||
-      !read_field(&p, 4, ' ', &year, &year_digits) || !read_field(&p, 2, ':', &hour, nullptr) ||
-      !read_field(&p, 2, ':', &minute, nullptr) || !read_field(&p, 2, ' ', &second, nullptr)) {
-    return false;
-  }
+  int month = 0, day = 0, year = 0, year_digits = 2, hour = 0, minute = 0, second = 0;
   bool afternoon = false;
-  if (*p == 'P' || *p == 'p') {
-    afternoon = true;
-  } else if (*p != 'A' && *p != 'a') {
-    return false;
+  if (!read_written(text, &month, &day, &year, &hour, &minute, &second, &afternoon)) {
+    const char *p = text;
+    if (!read_field(&p, 2, '/', &month, nullptr) || !read_field(&p, 2, '/', &day, nullptr) ||
+        !read_field(&p, 4, ' ', &year, &year_digits) || !read_field(&p, 2, ':', &hour, nullptr) ||
+        !read_field(&p, 2, ':', &minute, nullptr) || !read_field(&p, 2, ' ', &second, nullptr)) {
+      return false;
+    }
+    if (*p == 'P' || *p == 'p') {
+      afternoon = true;
+    } else if (*p != 'A' && *p != 'a') {
+      return false;
+    }
+    ++p;
+    if (*p == 'M' || *p == 'm') ++p;
+    if (*p != '\0') return false;
   }
-  ++p;
-  if (*p == 'M' || *p == 'm') ++p;
-  if (*p != '\0') return false;
 
   if (year_digits <= 2) {
     year += year < 70 ? 2000 : 1900;
