@@ -157,8 +157,8 @@ RecordNode *RecordList::find_last(const char *name) const noexcept {
   return find(name, true);
 }
 
-bool RecordList::grow_slots() noexcept {
-  const std::size_t capacity = capacity_ == 0 ? kInitialSlots : capacity_ * 2;
+bool RecordList::grow_slots(std::size_t capacity) noexcept {
+  if (capacity == 0) capacity = capacity_ == 0 ? kInitialSlots : capacity_ * 2;
   auto *fresh = static_cast<Slot *>(mem_calloc(capacity * sizeof(Slot)));
   if (fresh == nullptr) return false;
   const std::size_t mask = capacity - 1;
@@ -175,8 +175,8 @@ bool RecordList::grow_slots() noexcept {
   return true;
 }
 
-bool RecordList::grow_numbers() noexcept {
-  std::size_t numbers = numbers_ == 0 ? kInitialNumbers : numbers_ * 2;
+bool RecordList::grow_numbers(std::size_t numbers) noexcept {
+  if (numbers == 0) numbers = numbers_ == 0 ? kInitialNumbers : numbers_ * 2;
   if (numbers > kMostNumbers) numbers = kMostNumbers;
   // One block: the node addresses, then the hashes.
   void *block = mem_alloc(numbers * (sizeof(RecordNode *) + sizeof(std::uint32_t)));
@@ -197,13 +197,10 @@ bool RecordList::grow_numbers() noexcept {
 bool RecordList::reserve(std::size_t count) noexcept {
   if (count > kRecordListMax) count = kRecordListMax;
   // The table stays at most half full; number 0 is not used.
-  while (capacity_ < count * 2) {
-    if (!grow_slots()) return false;
-  }
-  while (numbers_ < count + 1 && numbers_ < kMostNumbers) {
-    if (!grow_numbers()) return false;
-  }
-  return true;
+  std::size_t capacity = kInitialSlots;
+  while (capacity < count * 2) capacity *= 2;
+  if (capacity > capacity_ && !grow_slots(capacity)) return false;
+  return numbers_ >= count + 1 || grow_numbers(count + 1);
 }
 
 // Empties the slot and moves later slots of the same probe run back into

@@ -89,8 +89,11 @@ class RecordList {
   // while there is no table.
   Slot *find_slot(const char *name, std::uint32_t hash) const noexcept;
   RecordNode *find(const char *name, bool last) const noexcept;
-  bool grow_slots() noexcept;
-  bool grow_numbers() noexcept;
+  // Grow the table to `capacity` slots (a power of two), or the arrays by
+  // number to `numbers` entries (at most kRecordListMax + 1); 0 doubles
+  // them. False when memory runs out, nothing changed.
+  bool grow_slots(std::size_t capacity = 0) noexcept;
+  bool grow_numbers(std::size_t numbers = 0) noexcept;
   void free_slot(Slot *slot) noexcept;
   RecordNode *alloc_node(std::size_t name_length) noexcept;
 
