@@ -102,5 +102,30 @@ TEST(GroupIndexTest, AFailedAddChangesNothing) {
   }
 }
 
+// Room made ahead (as a load does for the groups it expects) keeps the
+// groups recorded so far; after a refused one every group is still found.
+TEST(GroupIndexTest, ReserveKeepsTheGroupsAndSurvivesRefusal) {
+  Groups made;
+  GroupIndex index;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "g" + std::to_string(i);
+    ASSERT_TRUE(index.add(name.c_str(), made.make(name)));
+  }
+  for (std::uint64_t n = 1; n <= 2; ++n) {
+    alloc_testing::fail_at(n);
+    EXPECT_FALSE(index.reserve(3000));
+    alloc_testing::fail_at(0);
+    EXPECT_EQ(index.find("G39"), &made.groups[39]);
+  }
+  ASSERT_TRUE(index.reserve(3000));
+  for (int i = 40; i < 3000; ++i) {
+    const std::string name = "g" + std::to_string(i);
+    ASSERT_TRUE(index.add(name.c_str(), made.make(name)));
+  }
+  for (int i = 0; i < 3000; i += 7) {
+    EXPECT_EQ(index.find(("G" + std::to_string(i)).c_str()), &made.groups[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace dadoz

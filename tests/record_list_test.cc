@@ -146,7 +146,7 @@ TEST(RecordListTest, NodesOfALoadLieSideBySide) {
 }
 
 // Room made ahead (as a load does for the names it expects) keeps the names
-// held so far; a refused one leaves the list as it was and usable.
+// held so far; after a refused one the list holds the same and stays usable.
 TEST(RecordListTest, ReserveKeepsTheNamesAndSurvivesRefusal) {
   RecordList list;
   for (int i = 0; i < 100; ++i) {

@@ -88,8 +88,8 @@ void GroupIndex::clear() {
   fetch_to_ = 0;
 }
 
-bool GroupIndex::grow_slots() {
-  const std::size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
+bool GroupIndex::grow_slots(std::size_t capacity) {
+  if (capacity == 0) capacity = capacity_ == 0 ? 16 : capacity_ * 2;
   Slot *slots = static_cast<Slot *>(mem_calloc(capacity * sizeof(Slot)));
   if (slots == nullptr) return false;
   for (std::size_t i = 0; i < capacity_; ++i) {
@@ -104,8 +104,8 @@ bool GroupIndex::grow_slots() {
   return true;
 }
 
-bool GroupIndex::grow_groups() {
-  const std::size_t capacity = groups_capacity_ == 0 ? 16 : groups_capacity_ * 2;
+bool GroupIndex::grow_groups(std::size_t capacity) {
+  if (capacity == 0) capacity = groups_capacity_ == 0 ? 16 : groups_capacity_ * 2;
   auto **groups = static_cast<Group **>(mem_alloc(capacity * sizeof(Group *)));
   if (groups == nullptr) return false;
   if (groups_capacity_ != 0) std::memcpy(groups, groups_, groups_capacity_ * sizeof(Group *));
@@ -119,6 +119,13 @@ bool GroupIndex::reserve_one() {
   // Entry 0 of groups_ is not used: the next group takes entry used_ + 1.
   return ((used_ + 1) * 2 <= capacity_ || grow_slots()) &&
          (used_ + 2 <= groups_capacity_ || grow_groups());
+}
+
+bool GroupIndex::reserve(std::size_t count) {
+  std::size_t capacity = 16;
+  while (capacity < (count + 1) * 2) capacity *= 2;
+  return (capacity <= capacity_ || grow_slots(capacity)) &&
+         (count + 1 <= groups_capacity_ || grow_groups(count + 1));
 }
 
 bool GroupIndex::add(const char *name, Group *group) {

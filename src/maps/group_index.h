@@ -37,6 +37,11 @@ class GroupIndex {
   // out.
   bool reserve_one();
 
+  // Makes room for `count` groups in all, so that recording that many does
+  // not grow the index step by step. False when memory runs out; the index
+  // then holds the same groups and stays usable.
+  bool reserve(std::size_t count);
+
   // The first group recorded under a name equal to `name`, or null.
   Group *find(const char *name) const;
 
@@ -51,8 +56,10 @@ class GroupIndex {
     std::uint32_t hash;
     std::uint32_t number;
   };
-  bool grow_slots();
-  bool grow_groups();
+  // Grow the table to `capacity` slots (a power of two), or the group array
+  // to `capacity` entries; 0 doubles them.
+  bool grow_slots(std::size_t capacity = 0);
+  bool grow_groups(std::size_t capacity = 0);
   // The group of `number` when its name equals `name`, else null.
   Group *named(std::size_t number, const char *name) const;
 

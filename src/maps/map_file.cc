@@ -234,6 +234,16 @@ MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const Pa
 
   map->platform_code = platform_code;
   map->read_code = platform_code == 0 ? default_platform_code() : platform_code;
+  // Room for a group per 512 bytes of file (a group of five components of
+  // a hundred bytes), at most 65 535, in the name space's tables and the
+  // group index, so that they do not grow step by step through the load.
+  // Without the memory they grow as they go.
+  const std::uint64_t guess = map->fingerprint.size / 512;
+  const std::size_t groups = guess < 65535 ? static_cast<std::size_t>(guess) : 65535;
+  symtab_reserve(map->names->atoms, groups);
+  symtab_reserve(map->names->bindings, groups);
+  symtab_reserve(map->names->owned, groups);
+  map->index.reserve(groups);
   {
     // The groups and components come from the handle's own chunks.
     CellArenaScope cells(&map->cells);

@@ -74,7 +74,7 @@ class RecordList {
 
   // Makes room for `count` names in all, so that appending that many does
   // not grow the index step by step. False when memory runs out (the list
-  // unchanged and still usable).
+  // holds the same names and stays usable).
   bool reserve(std::size_t count) noexcept;
   // Unlinks and frees the node and its name copy; gives its item, which the
   // caller now owns.
