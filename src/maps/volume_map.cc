@@ -41,6 +41,7 @@ VolumeMap *volume_map_create(Context *context) noexcept {
   auto *map = static_cast<VolumeMap *>(cell_alloc(context, sizeof(VolumeMap), "Volume Map"));
   if (map == nullptr) return nullptr;
   map->total = 0;
+  map->last = nullptr;
   map->entries = list_new(context);
   if (map->entries == nullptr) {
     cell_release(context, map);
@@ -81,25 +82,37 @@ std::int32_t volume_map_add(Context *context, const char *destination, std::size
     made[length - 1] = '\\';
     volume = made;
   }
-  // One walk finds the entry of an equal volume, and the place a new entry
-  // goes: before the first entry whose volume sorts after it.
+  // The entry of an equal volume, or the place a new entry goes: before the
+  // first entry whose volume sorts after it. Destinations mostly come in
+  // ascending order, so the last entry is asked first; only a volume that
+  // sorts before it walks the list, up to the first entry not before it.
   ListCell *found = nullptr;
   ListCell *before = nullptr;    // the cell the new entry goes in front of
   ListCell *previous = nullptr;  // the cell ahead of `before`
   ListCell *last = nullptr;
-  for (ListCell *cell = map->entries; !list_is_end(context, cell); cell = cell->tail) {
-    auto *entry = static_cast<VolumeMapEntry *>(cell->head);
-    const int order =
-        text_compare_nocase(entry->volume->text, entry->volume_length, volume, length);
-    if (order == 0) {
-      found = cell;
-      break;
+  const auto order_of = [&](const ListCell *cell) {
+    const auto *entry = static_cast<const VolumeMapEntry *>(cell->head);
+    return text_compare_nocase(entry->volume->text, entry->volume_length, volume, length);
+  };
+  const int last_order = map->last == nullptr ? 1 : order_of(map->last);
+  if (last_order == 0) {
+    found = map->last;
+  } else if (last_order < 0) {
+    last = map->last;
+  } else {
+    for (ListCell *cell = map->entries; !list_is_end(context, cell); cell = cell->tail) {
+      const int order = order_of(cell);
+      if (order == 0) {
+        found = cell;
+        break;
+      }
+      if (order > 0) {
+        before = cell;
+        previous = last;
+        break;
+      }
+      last = cell;
     }
-    if (order > 0 && before == nullptr) {
-      before = cell;
-      previous = last;
-    }
-    last = cell;
   }
   if (found == nullptr) {
     Number *copy = number_new(context, size->value);
@@ -110,7 +123,8 @@ std::int32_t volume_map_add(Context *context, const char *destination, std::size
       return 5;
     }
     // Without a later volume the entry goes last, in front of the end cell.
-    if (before == nullptr) {
+    const bool goes_last = before == nullptr;
+    if (goes_last) {
       previous = last;
       before = last == nullptr ? map->entries : last->tail;
     }
@@ -124,6 +138,7 @@ std::int32_t volume_map_add(Context *context, const char *destination, std::size
     } else {
       previous->tail = inserted;
     }
+    if (goes_last) map->last = inserted;
   } else {
     // The entry takes the sum, and this destination's spelling of the
     // volume; both are made before the entry changes.

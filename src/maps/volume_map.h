@@ -27,6 +27,7 @@ struct VolumeMapEntry {
 struct VolumeMap {
   std::uint32_t total;  // sum of every size added, wrapping at 2^32
   ListCell *entries;    // list of VolumeMapEntry *
+  ListCell *last;       // the cell of the last entry; null while there is none
 };
 
 // A new volume map with total 0 and no entries; null when memory runs out.
