@@ -37,6 +37,14 @@ struct Groups {
   }
 };
 
+// Records groups g<from> to g<to - 1>, in that order.
+void add_numbered(GroupIndex &index, Groups &made, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    const std::string name = "g" + std::to_string(i);
+    ASSERT_TRUE(index.add(name.c_str(), made.make(name)));
+  }
+}
+
 TEST(GroupIndexTest, FindsTheFirstGroupOfEachNameInAnyOrder) {
   // Names repeat in other letter cases: only the first group of a name is
   // found; enough groups for the table to grow several times.
@@ -88,10 +96,7 @@ TEST(GroupIndexTest, FindsTheFirstGroupOfEachNameInAnyOrder) {
 TEST(GroupIndexTest, AFailedAddChangesNothing) {
   Groups made;
   GroupIndex index;
-  for (int i = 0; i < 15; ++i) {
-    const std::string name = "g" + std::to_string(i);
-    ASSERT_TRUE(index.add(name.c_str(), made.make(name)));
-  }
+  add_numbered(index, made, 0, 15);
   for (std::uint64_t n = 1; n <= 2; ++n) {
     alloc_testing::fail_at(n);
     const bool added = index.add("extra", made.make("extra"));
@@ -107,10 +112,7 @@ TEST(GroupIndexTest, AFailedAddChangesNothing) {
 TEST(GroupIndexTest, ReserveKeepsTheGroupsAndSurvivesRefusal) {
   Groups made;
   GroupIndex index;
-  for (int i = 0; i < 40; ++i) {
-    const std::string name = "g" + std::to_string(i);
-    ASSERT_TRUE(index.add(name.c_str(), made.make(name)));
-  }
+  add_numbered(index, made, 0, 40);
   for (std::uint64_t n = 1; n <= 2; ++n) {
     alloc_testing::fail_at(n);
     EXPECT_FALSE(index.reserve(3000));
@@ -118,10 +120,7 @@ TEST(GroupIndexTest, ReserveKeepsTheGroupsAndSurvivesRefusal) {
     EXPECT_EQ(index.find("G39"), &made.groups[39]);
   }
   ASSERT_TRUE(index.reserve(3000));
-  for (int i = 40; i < 3000; ++i) {
-    const std::string name = "g" + std::to_string(i);
-    ASSERT_TRUE(index.add(name.c_str(), made.make(name)));
-  }
+  add_numbered(index, made, 40, 3000);
   for (int i = 0; i < 3000; i += 7) {
     EXPECT_EQ(index.find(("G" + std::to_string(i)).c_str()), &made.groups[i]) << i;
   }
