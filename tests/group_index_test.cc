@@ -93,34 +93,29 @@ TEST(GroupIndexTest, FindsTheFirstGroupOfEachNameInAnyOrder) {
   EXPECT_EQ(index.find("Late"), nullptr);
 }
 
-TEST(GroupIndexTest, AFailedAddChangesNothing) {
+// A refused add, or a refused reserve (room made ahead, as a load does for
+// the groups it expects), leaves every group recorded and found; room made
+// keeps them too.
+TEST(GroupIndexTest, AFailedAddOrReserveChangesNothing) {
   Groups made;
+  Groups extras;
   GroupIndex index;
   add_numbered(index, made, 0, 15);
   for (std::uint64_t n = 1; n <= 2; ++n) {
     alloc_testing::fail_at(n);
-    const bool added = index.add("extra", made.make("extra"));
+    const bool added = index.add("extra", extras.make("extra"));
     alloc_testing::fail_at(0);
-    if (added) break;
-    EXPECT_EQ(index.find("extra"), nullptr);
-    EXPECT_EQ(index.find("G14"), &made.groups[14]);
-  }
-}
-
-// Room made ahead (as a load does for the groups it expects) keeps the
-// groups recorded so far; after a refused one every group is still found.
-TEST(GroupIndexTest, ReserveKeepsTheGroupsAndSurvivesRefusal) {
-  Groups made;
-  GroupIndex index;
-  add_numbered(index, made, 0, 40);
-  for (std::uint64_t n = 1; n <= 2; ++n) {
+    if (!added) {
+      EXPECT_EQ(index.find("extra"), nullptr);
+    }
     alloc_testing::fail_at(n);
     EXPECT_FALSE(index.reserve(3000));
     alloc_testing::fail_at(0);
-    EXPECT_EQ(index.find("G39"), &made.groups[39]);
+    EXPECT_EQ(index.find("G14"), &made.groups[14]);
+    if (added) break;
   }
   ASSERT_TRUE(index.reserve(3000));
-  add_numbered(index, made, 40, 3000);
+  add_numbered(index, made, 15, 3000);
   for (int i = 0; i < 3000; i += 7) {
     EXPECT_EQ(index.find(("G" + std::to_string(i)).c_str()), &made.groups[i]) << i;
   }
