@@ -1,7 +1,9 @@
 // The token stream over a whole generated file: every token read and
-// released, as the record readers do, without building records.
+// released, as the record readers do, without building records. The
+// tokens' values are carved from chunks, as in a load.
 #include "harness.h"
 #include "platform/paths.h"
+#include "runtime/cell.h"
 #include "runtime/context.h"
 #include "runtime/namespace.h"
 #include "runtime/string_value.h"
@@ -19,7 +21,9 @@ std::size_t read_all_tokens(Context *context, const PathParts &parts) {
   Namespace *names = namespace_create(context, nullptr, kNamespaceBuckets);
   TokenStream *stream = token_stream_open(context, quoted, names, parts);
   std::size_t tokens = 0;
+  CellArena cells;
   if (stream != nullptr) {
+    const CellArenaScope scope(&cells);
     for (;;) {
       Value token = token_next(context, stream);
       if (token_is_end(context, token) || token_is_none(context, token)) break;
@@ -30,6 +34,7 @@ std::size_t read_all_tokens(Context *context, const PathParts &parts) {
   }
   namespace_release(context, names, string_release_value, value_release);
   symtab_release(context, quoted, nullptr);
+  cell_arena_release(&cells);
   return tokens;
 }
 
