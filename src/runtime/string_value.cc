@@ -33,23 +33,7 @@ bool string_text_equals(const String *string, const char *text, std::size_t leng
   const std::uint64_t a = load_word(own + i);
   if (((a >> (8 * rest)) & 0xFF) != 0) return false;
   if (rest == 0) return true;
-  // The last `rest` bytes of `text`, the first in the lowest byte, read
-  // without going past its end.
-  std::uint64_t b = 0;
-  if (length >= 8) {
-    b = load_word(text + length - 8) >> (8 * (8 - rest));
-  } else if (rest >= 4) {
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    std::memcpy(&low, text, sizeof low);
-    std::memcpy(&high, text + rest - 4, sizeof high);
-    b = low | ((std::uint64_t{high} >> (8 * (8 - rest))) << 32);
-  } else {
-    const auto byte = [text](std::size_t k) {
-      return std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
-    };
-    b = byte(0) | byte(rest / 2) | byte(rest - 1);
-  }
+  const std::uint64_t b = load_last_bytes(text, length, rest);
   const std::uint64_t mask = ~std::uint64_t{0} >> (8 * (8 - rest));
   if (((a ^ b) & mask) == 0) return true;
   return ((fold_word(a) ^ fold_word(b)) & mask) == 0;

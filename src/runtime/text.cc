@@ -151,16 +151,8 @@ std::uint32_t text_fold_hash(const char *text, std::size_t length) noexcept {
     if (rest >= 8) {
       a = load_word(text + i);
       if (rest > 8) b = load_word(text + length - 8) >> (8 * (16 - rest));
-    } else if (std::endian::native == std::endian::little && length >= 8) {
-      a = load_word(text + length - 8) >> (8 * (8 - rest));
-    } else if (std::endian::native == std::endian::little && rest >= 4) {
-      std::uint32_t low = 0;
-      std::uint32_t high = 0;
-      std::memcpy(&low, text + i, sizeof low);
-      std::memcpy(&high, text + length - 4, sizeof high);
-      a = low | ((std::uint64_t{high} >> (8 * (8 - rest))) << 32);
     } else {
-      for (std::size_t k = rest; k-- > 0;) a = (a << 8) | static_cast<unsigned char>(text[i + k]);
+      a = load_last_bytes(text, length, rest);
     }
     // Padding zeros look like 0x20 to the hash; the length tells them apart.
     h = mix_pair(h, a, b);

@@ -3,6 +3,7 @@
 // every byte that passes it and no other bit.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +48,29 @@ inline constexpr std::uint64_t bytes_zero(std::uint64_t w) noexcept {
 // 0x20 added.
 inline constexpr std::uint64_t fold_word(std::uint64_t w) noexcept {
   return w | (bytes_between(w, 'A', 'Z') >> 2);
+}
+
+// The last `rest` bytes (1 to 7) of the `length` bytes at `text`, the first
+// of them in the lowest byte and zeros above, read with loads that stay
+// inside the text: one word ending at its end when it holds eight bytes,
+// else two four-byte loads or single bytes.
+inline std::uint64_t load_last_bytes(const char *text, std::size_t length,
+                                     std::size_t rest) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (length >= 8) return load_word(text + length - 8) >> (8 * (8 - rest));
+    if (rest >= 4) {
+      std::uint32_t low = 0;
+      std::uint32_t high = 0;
+      std::memcpy(&low, text + length - rest, sizeof low);
+      std::memcpy(&high, text + length - 4, sizeof high);
+      return low | ((std::uint64_t{high} >> (8 * (8 - rest))) << 32);
+    }
+  }
+  std::uint64_t w = 0;
+  for (std::size_t k = rest; k-- > 0;) {
+    w = (w << 8) | static_cast<unsigned char>(text[length - rest + k]);
+  }
+  return w;
 }
 
 // Copies `n` bytes (the texts of tokens and names, mostly short) without a
