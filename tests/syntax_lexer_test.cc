@@ -160,8 +160,8 @@ TEST_F(LexerTest, NamesAreAtomsOfTheNameSpaceWithoutRegardToCase) {
   token_stream_close(rt_.context, stream);
 }
 
-// The stream keeps the names met lately at hand, in fewer places than there
-// are names here: each name, met again in another letter case and in
+// The name space keeps the atoms met lately at hand, in fewer places than
+// there are names here: each name, met again in another letter case and in
 // another order, is still the one atom the name space holds for it.
 TEST_F(LexerTest, NamesMetAgainAreTheirAtoms) {
   constexpr int kNames = 2000;

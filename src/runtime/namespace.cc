@@ -48,19 +48,19 @@ String *namespace_find_atom(Context *context, Namespace *ns, const char *text) n
   return namespace_find_atom(context, ns, text, length, text_fold_hash(text, length));
 }
 
-String *namespace_find_atom(Context *context, Namespace *ns, const char *text, std::size_t length,
-                            std::uint32_t hash) noexcept {
+String *namespace_find_atom_stored(Context *context, Namespace *ns, const char *text,
+                                   std::size_t length, std::uint32_t hash) noexcept {
   if (context == nullptr || text == nullptr) return nullptr;
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
-    if (p->found_atom != nullptr && p->found_hash == hash &&
-        string_text_equals(p->found_atom, text, length)) {
-      return p->found_atom;
+    RecentAtom &recent = p->recent[hash % kRecentAtoms];
+    if (recent.atom != nullptr && recent.hash == hash &&
+        string_text_equals(recent.atom, text, length)) {
+      return recent.atom;
     }
     Value atom = symtab_find_text(context, p->atoms, hash, text, length, SymtabField::Value);
     if (atom != nullptr) {
-      p->found_atom = static_cast<String *>(atom);
-      p->found_hash = hash;
-      return p->found_atom;
+      recent = RecentAtom{static_cast<String *>(atom), hash};
+      return recent.atom;
     }
   }
   return nullptr;
@@ -92,6 +92,7 @@ String *namespace_intern_unseen(Context *context, Namespace *ns, String *string,
                                     string_release_value);
   if (atom == nullptr) return nullptr;  // no memory: the string has been released
   give_type(context, ValueType::Atom, atom, false);
+  ns->recent[hash % kRecentAtoms] = RecentAtom{static_cast<String *>(atom), hash};
   return static_cast<String *>(atom);
 }
 

@@ -5,6 +5,7 @@
 // and values, and the set of values it owns and releases with itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/cell.h"
@@ -14,6 +15,15 @@
 
 namespace dadoz {
 
+// How many of the atoms found or made lately a name space keeps at hand.
+inline constexpr std::size_t kRecentAtoms = 256;
+
+// An atom found or made lately, with the hash of its text.
+struct RecentAtom {
+  String *atom;
+  std::uint32_t hash;
+};
+
 struct Namespace {
   SymbolTable *bindings;  // atom (by identity) -> value
   SymbolTable *atoms;     // atom text (case folded) -> the atom
@@ -22,13 +32,14 @@ struct Namespace {
   ListCell *children;     // name spaces created with this one as parent
   bool closed;            // the tables have been released
 
-  // What this name space's own tables answered last, for the lookups an
-  // expansion repeats for every record that names the same reference. The
-  // atom found last by its text (with that text's hash): atoms stay in the
-  // table as long as the name space. The atom whose binding was looked up
-  // last, and the answer: a bind forgets it.
-  String *found_atom = nullptr;
-  std::uint32_t found_hash = 0;
+  // What this name space's own tables answered lately. Names come back soon
+  // in most files (an item's parent, references to recent items, the same
+  // reference in every record's expansion), so the latest atom found by text
+  // or made here of each hash's place (hash modulo kRecentAtoms) is kept,
+  // and a name met again is found with one comparison; atoms stay in the
+  // table as long as the name space. And the atom whose binding was looked
+  // up last, with the answer: a bind forgets it.
+  RecentAtom recent[kRecentAtoms] = {};
   String *looked_up = nullptr;
   Value looked_up_value = nullptr;
   bool looked_up_bound = false;
@@ -65,9 +76,12 @@ String *namespace_intern_unseen(Context *context, Namespace *ns, String *string,
 // none. Makes nothing.
 String *namespace_find_atom(Context *context, Namespace *ns, const char *text) noexcept;
 // The same for the `length` characters at `text` (none of them zero), with
-// their hash (text_fold_hash) given.
-String *namespace_find_atom(Context *context, Namespace *ns, const char *text, std::size_t length,
-                            std::uint32_t hash) noexcept;
+// their hash (text_fold_hash) given. The atoms this name space keeps at
+// hand are asked inline, the tables through namespace_find_atom_stored.
+inline String *namespace_find_atom(Context *context, Namespace *ns, const char *text,
+                                   std::size_t length, std::uint32_t hash) noexcept;
+String *namespace_find_atom_stored(Context *context, Namespace *ns, const char *text,
+                                   std::size_t length, std::uint32_t hash) noexcept;
 
 // The value bound to `atom` in this name space or the nearest parent that
 // binds it; null when none does.
@@ -107,5 +121,17 @@ bool namespace_next_binding(Context *context, Namespace *ns, String **atom, Valu
 // value_release.
 void namespace_release(Context *context, Namespace *ns, ReleaseFn atom_release,
                        ReleaseFn owned_release) noexcept;
+
+inline String *namespace_find_atom(Context *context, Namespace *ns, const char *text,
+                                   std::size_t length, std::uint32_t hash) noexcept {
+  if (context != nullptr && ns != nullptr && text != nullptr) {
+    const RecentAtom &recent = ns->recent[hash % kRecentAtoms];
+    if (recent.atom != nullptr && recent.hash == hash &&
+        string_text_equals(recent.atom, text, length)) {
+      return recent.atom;
+    }
+  }
+  return namespace_find_atom_stored(context, ns, text, length, hash);
+}
 
 }  // namespace dadoz

@@ -400,14 +400,8 @@ Value Scanner::name_token(std::size_t count) {
 }
 
 Value Scanner::atom_token(const char *text, std::size_t count) {
-  // A name met before is found without making a string for it: first among
-  // the names met lately, then in the name space.
+  // A name met before is found without making a string for it.
   const std::uint32_t hash = text_fold_hash(text, count);
-  RecentName &recent = stream_->recent[hash % kRecentNames];
-  if (recent.atom != nullptr && recent.hash == hash &&
-      string_text_equals(recent.atom, text, count)) {
-    return with_kind(recent.atom, TokenKind::Name);
-  }
   String *atom = namespace_find_atom(context_, stream_->names, text, count, hash);
   if (atom == nullptr) {
     String *string = string_new_length(context_, text, count);
@@ -415,7 +409,6 @@ Value Scanner::atom_token(const char *text, std::size_t count) {
     atom = namespace_intern_unseen(context_, stream_->names, string, hash);
     if (atom == nullptr) return nullptr;
   }
-  recent = RecentName{atom, hash};
   return with_kind(atom, TokenKind::Name);
 }
 

@@ -12,7 +12,6 @@ namespace dadoz {
 
 struct InputFile;
 struct Namespace;
-struct String;
 struct SymbolTable;
 
 // How many of the latest tokens a stream can step back over. Readers step
@@ -24,16 +23,6 @@ inline constexpr std::size_t kTokenLookBack = 256;
 // Payloads 0 to 15 of every token kind.
 inline constexpr std::size_t kTokenBoxPayloads = 16;
 inline constexpr std::size_t kTokenBoxCount = kTokenKindCount * kTokenBoxPayloads;
-
-// How many of the names met last a stream keeps at hand.
-inline constexpr std::size_t kRecentNames = 256;
-
-// A name met lately: its atom and its hash. Atoms stay in their name space's
-// table as long as the name space, which outlives the stream.
-struct RecentName {
-  String *atom;
-  std::uint32_t hash;
-};
 
 struct TokenStream {
   InputFile *input;                // owned
@@ -55,11 +44,6 @@ struct TokenStream {
   // kind and payload (kind * kTokenBoxPayloads + payload), as the context
   // gave them; null until first needed.
   Value boxes[kTokenBoxCount];
-
-  // The latest name of each hash's place (hash modulo kRecentNames):
-  // names come back soon in most files (an item's parent, references), and
-  // one of them is found here without probing the name space's tables.
-  RecentName recent[kRecentNames];
 
   char text[kTokenTextLimit + 4];  // the token being read
 };
