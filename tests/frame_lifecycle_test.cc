@@ -2,9 +2,11 @@
 // for the message file, error texts, and set-ups that fail part way.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -194,6 +196,35 @@ TEST_F(Lifecycle, LanguageFromNlsLang) {
   ASSERT_EQ(ekdxin(), DADOZ_OK);
   EXPECT_TRUE(opened().ends_with("eknUS.MSB")) << opened();
 }
+
+#ifndef _WIN32
+// What a set-up read from the registry file does not outlive the last
+// shut-down, nor a set-up that failed: the file rewritten in place, its
+// size, time and identity as before (so that a kept parse would still pass
+// for current), is read afresh by the next set-up.
+TEST_F(Lifecycle, ShutDownForgetsTheRegistryFile) {
+  environment.env.set("DADOZ_PROFILE", (dir.path() / "none.ini").string());
+  const fs::path registry = dir.path() / "sys.reg";
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto language = [&](const char *name) {
+    std::ofstream(registry, std::ios::binary | std::ios::trunc)
+        << "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZANTOR]\n\"NLS_LANG\"=\"" << name << "\"\n";
+    fs::last_write_time(registry, an_hour_ago);
+  };
+  language("danish");
+  environment.env.set("DADOZ_REGISTRY", registry.string());
+  ASSERT_EQ(ekdxin(), DADOZ_MESSAGE_FILE);  // no message file yet
+  write_bytes(work_ / "eknUS.MSB", compile_source("1 american\n"));
+  write_bytes(work_ / "eknD.MSB", compile_source("1 deutsch\n"));
+  language("german");
+  ASSERT_EQ(ekdxin(), DADOZ_OK);
+  EXPECT_TRUE(opened().ends_with("eknD.MSB")) << opened();
+  ekdxds();
+  language("danish");  // no eknDK.MSB: the default's file
+  ASSERT_EQ(ekdxin(), DADOZ_OK);
+  EXPECT_TRUE(opened().ends_with("eknUS.MSB")) << opened();
+}
+#endif
 
 // Every allocation of the set-up made to fail in turn: the tabled code, the
 // library not set up, nothing held (the sanitizer build checks for leaks).

@@ -6,6 +6,7 @@
 #include "frame/boundary.h"
 #include "frame/message_context.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
 #include "runtime/context.h"
@@ -42,6 +43,12 @@ void library_record_module_handle(void *handle) {
 
 namespace {
 
+// The parses of profile and registry files are kept only while set up.
+void forget_kept_files() {
+  profile_cache_clear();
+  registry_cache_clear();
+}
+
 std::int32_t setup() {
   if (g_state.setup_count != 0) {
     // The count is 16-bit; a set-up that would wrap it is refused rather
@@ -59,8 +66,10 @@ std::int32_t setup() {
   // at for want of memory from a missing one: that is not reported as 22.
   if (code == DADOZ_MESSAGE_FILE && mem_failures() != refused) code = DADOZ_NOMEM;
   if (code != DADOZ_OK) {
-    // A failed set-up holds nothing.
+    // A failed set-up holds nothing, not even the profile and registry
+    // files the search for the message file read.
     context_release(context);
+    forget_kept_files();
     return code;
   }
   g_state.context = context;
@@ -79,8 +88,7 @@ void shutdown() {
   g_state.messages = nullptr;
   context_release(g_state.context);
   g_state.context = nullptr;
-  // The parses of profile and registry files are kept only while set up.
-  profile_cache_clear();
+  forget_kept_files();
   // So are the arena chunks kept for later loads.
   cell_spare_chunks_release();
   g_state.setup_count = 0;

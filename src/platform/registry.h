@@ -55,4 +55,9 @@ RegStatus registry_query(RegKey *key, const char *name, std::uint32_t *type, voi
 // Closes a key opened by registry_open; null does nothing.
 void registry_close(RegKey *key) noexcept;
 
+// Forgets the kept parse of the registry file (off Windows; keys still open
+// keep theirs until closed). The library does this at its last shut-down
+// and after a failed set-up, so that nothing it read stays in memory.
+void registry_cache_clear() noexcept;
+
 }  // namespace dadoz

@@ -112,6 +112,10 @@ RegStatus registry_query(RegKey *key, const char *name, std::uint32_t *type, voi
   }
 }
 
+void registry_cache_clear() noexcept {
+  kept() = KeptRegistry{};
+}
+
 void registry_close(RegKey *key) noexcept {
   delete key;
 }

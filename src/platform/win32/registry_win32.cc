@@ -59,4 +59,7 @@ void registry_close(RegKey *key) noexcept {
   if (key != nullptr) RegCloseKey(reinterpret_cast<HKEY>(key));
 }
 
+// The system's registry keeps nothing of the library's.
+void registry_cache_clear() noexcept {}
+
 }  // namespace dadoz
