@@ -126,6 +126,10 @@ TEST_F(ExpandTest, Limits) {
   EXPECT_EQ(expand(std::string(1019, 'x') + "%NOPE%").first, 0);
   EXPECT_EQ(expand(std::string(1020, 'x') + "%NOPE%").first, 4);
   EXPECT_EQ(expand("%" + std::string(2000, 'n') + "%").first, 4);
+  // A name without its closing "%" is collected too before it counts as
+  // the empty name.
+  EXPECT_EQ(expand("a%" + std::string(1024, 'n')), std::make_pair(0, std::string("a%%")));
+  EXPECT_EQ(expand("a%" + std::string(1025, 'n')), std::make_pair(4, std::string("a")));
   // Small limits.
   EXPECT_EQ(expand("ab", 1), std::make_pair(0, std::string("ab")));
   EXPECT_EQ(expand("abc", 1).first, 4);

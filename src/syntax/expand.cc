@@ -127,9 +127,12 @@ std::int32_t expand_references(Context *context, Namespace *names, const char *t
     // empty name and the expansion ends after it.
     const char *name = text + i + 1;
     const char *close = std::strchr(name, '%');
-    std::size_t name_length = close == nullptr ? 0 : static_cast<std::size_t>(close - name);
-    // The name is collected in the output, where it must fit too.
-    if (name_length > o.capacity - o.n) return o.end(kExpandTooLong);
+    // The name is collected in the output, where it must fit too, even one
+    // that runs to the end of the text and then counts as the empty name.
+    const std::size_t collected =
+        close == nullptr ? std::strlen(name) : static_cast<std::size_t>(close - name);
+    if (collected > o.capacity - o.n) return o.end(kExpandTooLong);
+    const std::size_t name_length = close == nullptr ? 0 : collected;
     std::memcpy(o.out + o.n, name, name_length);
     o.out[o.n + name_length] = '\0';
     Value value = nullptr;
