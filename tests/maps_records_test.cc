@@ -182,6 +182,33 @@ TEST_F(MapRecords, ReadsEveryLayoutAndRefusesWhatDoesNotFit) {
   }
 }
 
+// The atom never is made once the first group's name is read, so a group
+// named so in another case later on takes its text; a first group of that
+// name keeps its own.
+TEST_F(MapRecords, NamesSpelledNeverTakeTheAtomsText) {
+  const std::string record = " \"s\" \"a\" \"b\" 1 true true NEVER 1 1 0 \"\" \"\" \"\"\n";
+  const struct {
+    std::string text;
+    const char *names;
+  } cases[] = {
+      {"A\nNEVER\n", "A never"},
+      {"A" + record + "Never\n", "A never"},
+      {"NEVER\nNever\n", "NEVER NEVER"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(read(c.text, 912), kMapReadOk);
+    std::string got;
+    for (const BiNode *n = groups->first; n != nullptr; n = n->next) {
+      if (!got.empty()) got += " ";
+      got += static_cast<const Group *>(n->value)->name->text;
+    }
+    EXPECT_EQ(got, c.names);
+  }
+}
+
 TEST_F(MapRecords, ExampleRecordHoldsItsValues) {
   ASSERT_EQ(read(std::string(kRecordHead) + "1 2 0 \"\" \"\" \"\"", 912), kMapReadOk);
   Group *group = group_at(0);

@@ -1,6 +1,7 @@
 #include "maps/map_reader.h"
 
 #include "maps/group_index.h"
+#include "runtime/namespace.h"
 #include "runtime/text.h"
 #include "syntax/token.h"
 #include "syntax/token_stream.h"
@@ -134,6 +135,7 @@ std::int32_t map_read(Context *context, TokenStream *stream, Namespace *names,
   BiList *list = bilist_create(context);
   if (list == nullptr) return kMapReadNoMemory;
   std::int32_t status = kMapReadOk;
+  bool never_interned = false;
   for (;;) {
     Value token = token_next(context, stream);
     if (token_is_none(context, token)) {
@@ -153,6 +155,17 @@ std::int32_t map_read(Context *context, TokenStream *stream, Namespace *names,
       group_release(context, group);
       status = kMapReadNoMemory;
       break;
+    }
+    // The atom never is made before any component is read, so a later
+    // name spelled so in any case (a compress value, a group) takes its
+    // text.
+    if (!never_interned) {
+      never_interned = namespace_intern(context, names, string_new(context, "never")) != nullptr;
+      if (!never_interned) {
+        group_release(context, group);
+        status = kMapReadNoMemory;
+        break;
+      }
     }
     for (;;) {
       Component *component = component_read(context, stream, platform_code, &status);

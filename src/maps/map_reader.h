@@ -43,7 +43,9 @@ Component *component_read(Context *context, TokenStream *stream, std::int32_t pl
                           std::int32_t *status);
 
 // Reads every group up to the end of the input with `platform_code` (0: the
-// running system's code). Each group gets copies of the two directory
+// running system's code). The atom never is interned in `names` before the
+// first component is read (after the first group's name), so the names
+// spelled so later on share its text. Each group gets copies of the two directory
 // strings, its components appended in file order (filling its volume map by
 // expanding destinations against `names`), and its name bound to it in
 // `names`, which thereby owns it. kMapReadOk with *groups a new list of the
