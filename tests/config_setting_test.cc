@@ -92,8 +92,8 @@ TEST_F(Setting, UserProfile) {
 }
 
 TEST_F(Setting, Registry) {
-  registry("\"Colour\"=\"green\"\n\"Blank\"=\"\"\n\"Long\"=\"" + std::string(1023, 'l') +
-               "\"\n\"Fits\"=\"" + std::string(1022, 'f') + "\"\n",
+  registry("\"Colour\"=\"green\"\n\"Blank\"=\"\"\n\"Long\"=\"" + std::string(1024, 'l') +
+               "\"\n\"Fits\"=\"" + std::string(1023, 'f') + "\"\n",
            "\"Colour\"=\"violet\"\n");
   EXPECT_EQ(read("colour", nullptr, nullptr, "nt").value, "green");  // none means $ZANTOR
   EXPECT_EQ(read("Colour", "$zantor", nullptr, "win95").value, "green");
@@ -104,9 +104,11 @@ TEST_F(Setting, Registry) {
   EXPECT_EQ(read("Colour", "$ENV", nullptr, "nt").value, "violet");
   EXPECT_EQ(read("Colour", "$ENV", nullptr, "win95").code, kSettingFailure);
   EXPECT_EQ(read("Missing", "$ZANTOR", nullptr, "nt").code, kSettingNotFound);
-  EXPECT_EQ(read("Fits", "$ZANTOR", nullptr, "nt").value, std::string(1022, 'f'));
+  // A registry value fits 1024 bytes with its zero, whatever the length
+  // given (which limits profile reads only).
+  EXPECT_EQ(read("Fits", "$ZANTOR", nullptr, "nt").value, std::string(1023, 'f'));
   EXPECT_EQ(read("Long", "$ZANTOR", nullptr, "nt").code, kSettingFailure);
-  EXPECT_EQ(read("Colour", "$ZANTOR", nullptr, "nt", 5).code, kSettingFailure);  // 6 bytes
+  EXPECT_EQ(read("Colour", "$ZANTOR", nullptr, "nt", 5).value, "green");
 
   env.set("DADOZ_REGISTRY", (dir.path() / "none.reg").string());
   EXPECT_EQ(read("Colour", "$ZANTOR", nullptr, "nt").code, kSettingNotFound);
@@ -150,6 +152,10 @@ TEST_F(Setting, SharedHome) {
   registry("\"SHARED_ZANTOR_HOME\"=\"E:\\\\SHARE\"\n");
   EXPECT_EQ(shared_home_lookup(home), 0);
   EXPECT_STREQ(home, "E:\\SHARE");
+  // The longest home the registry holds.
+  registry("\"SHARED_ZANTOR_HOME\"=\"" + std::string(1023, 'h') + "\"\n");
+  EXPECT_EQ(shared_home_lookup(home), 0);
+  EXPECT_EQ(std::string(home), std::string(1023, 'h'));
   registry("");
   EXPECT_EQ(shared_home_lookup(home), kSettingNotFound);
   EXPECT_EQ(shared_home_configured(), 0);

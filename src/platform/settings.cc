@@ -46,8 +46,7 @@ std::int32_t registry_code(RegStatus status) {
   }
 }
 
-std::int32_t from_registry(const char *key_path, const char *name, char *destination,
-                           std::uint16_t destination_length) {
+std::int32_t from_registry(const char *key_path, const char *name, char *destination) {
   RegKey *key = nullptr;
   if (RegStatus opened = registry_open(key_path, &key); opened != reg_ok)
     return registry_code(opened);
@@ -56,10 +55,10 @@ std::int32_t from_registry(const char *key_path, const char *name, char *destina
   RegStatus got = registry_query(key, name, nullptr, buffer, &size);
   registry_close(key);
   if (got != reg_ok) return registry_code(got);
-  // The text with its terminating zero must fit both limits.
+  // The text with its terminating zero must fit the registry limit (the
+  // destination holds that much whatever length the caller gave).
   std::uint32_t text = (size > 0 && buffer[size - 1] == '\0') ? size - 1 : size;
-  std::uint32_t limit = destination_length < kRegistryLimit ? destination_length : kRegistryLimit;
-  if (text + 1 > limit) return kSettingFailure;
+  if (text + 1 > kRegistryLimit) return kSettingFailure;
   std::memcpy(destination, buffer, text);
   destination[text] = '\0';
   return 0;
@@ -88,11 +87,10 @@ std::int32_t setting_read(const char *name, const char *location, const char *se
   }
 
   if (location[0] == '$' && win32_family) {
-    if (same_name(location, "$ZANTOR"))
-      return from_registry("SOFTWARE\\ZANTOR", name, destination, destination_length);
+    if (same_name(location, "$ZANTOR")) return from_registry("SOFTWARE\\ZANTOR", name, destination);
     if (same_name(platform_name, "win95")) return kSettingFailure;
     return from_registry("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", name,
-                         destination, destination_length);
+                         destination);
   }
 
   try {

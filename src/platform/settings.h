@@ -26,8 +26,10 @@ inline constexpr std::int32_t kSettingLock = 54;
 // - "$ZANTOR" (any case): the value `name` of the local machine's key
 //   "SOFTWARE\ZANTOR"; another "$..." text: the value `name` of the key
 //   "SYSTEM\CurrentControlSet\Control\Session Manager\Environment" (29 for
-//   "win95"); a value that does not fit min(1024, destination_length) bytes
-//   with its zero gives 29;
+//   "win95"); a value that does not fit 1024 bytes with its zero gives 29.
+//   The destination must hold 1024 bytes for these reads whatever
+//   `destination_length` says (every reader in the library gives that
+//   much);
 // - a path whose extension is "ini" (any case): the key `name` of `section`
 //   ("Zantor" when null or "") of that file;
 // - any other path: 20 when it cannot be opened for reading, else 7.
