@@ -43,6 +43,10 @@ const SplitCase kSplitCases[] = {
     {"C:.x", "", "C:", "", "x"},
     {"\\dir\\sub\\", "\\dir\\sub\\", "", "", ""},
     {"x/y.z", "", "", "x/y", "z"},  // only "\" separates
+    // A leading "\" decides before a ":" second: no drive.
+    {"\\:x", "\\", "", ":x", ""},
+    {"\\:\\x", "\\:", "", "x", ""},
+    {"\\:", "\\", "", ":", ""},
 };
 
 TEST(PathSplit, ExampleTable) {

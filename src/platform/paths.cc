@@ -29,7 +29,9 @@ Split locate(const char *path) noexcept {
   const std::size_t n = std::strlen(path);
   s.length = n;
   s.dot = n;
-  bool drive = n >= 2 && path[1] == ':';
+  // A path starting with "\" is absolute from its first character, even
+  // with a ":" second.
+  bool drive = n >= 2 && path[0] != '\\' && path[1] == ':';
   s.absolute = path[0] == '\\' || (drive && n >= 3 && path[2] == '\\');
   std::size_t i = 0;
   std::size_t first_sep = n;  // the leading separator of an absolute path
