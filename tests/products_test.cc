@@ -356,6 +356,9 @@ TEST_F(ProductFileTest, ChangedProductsReadBackTheSame) {
   ASSERT_NE(handle, nullptr);
   char *err = nullptr;
   ASSERT_EQ(ekdxpsc(handle, "Setup", "50% off, a%%b, %HOME%, 100%", &err), DADOZ_OK);
+  // The longest text whose doubled form reads back.
+  const std::string longest = "%%" + std::string(1023, 'x');
+  ASSERT_EQ(ekdxpsc(handle, "Beta", longest.c_str(), &err), DADOZ_OK);
   ASSERT_EQ(ekdxpsl(handle, "Setup", "c:\\lower", &err), DADOZ_OK);
   ASSERT_EQ(ekdxpsi(handle, "Beta", "4294967295", &err), DADOZ_OK);
   ASSERT_EQ(ekdxpsst(handle, "Beta", "false", &err), DADOZ_OK);
@@ -423,14 +426,19 @@ TEST_F(ProductFileTest, SaveRefusesValuesThatDoNotReadBack) {
       {"an empty parent", ekdxpsp, ""},
       {"a line end that text mode changes", ekdxpsb, "a\r\nb"},
       {"a text too long to read", ekdxpsf, nullptr},
+      {"a description whose doubled form reads back too long", ekdxpsc, nullptr},
   };
   const std::string too_long(2049, 'x');
+  // Reading "%%%%" and 1024 characters would give 1026, one more than an
+  // expansion holds.
+  const std::string doubled_too_long = "%%" + std::string(1024, 'x');
   for (const Case &c : cases) {
     const fs::path path = fixture("small.prd");
     const std::string text = read_file(path);
     ekdx_product *handle = load(path);
     char *err = nullptr;
-    ASSERT_EQ(c.setter(handle, "Setup", c.text == nullptr ? too_long.c_str() : c.text, &err),
+    const std::string &fallback = c.setter == ekdxpsc ? doubled_too_long : too_long;
+    ASSERT_EQ(c.setter(handle, "Setup", c.text == nullptr ? fallback.c_str() : c.text, &err),
               DADOZ_OK);
     EXPECT_EQ(ekdxps(handle), DADOZ_UNWRITABLE_VALUE) << c.what;
     EXPECT_EQ(read_file(path), text) << c.what;

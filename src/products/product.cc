@@ -375,8 +375,15 @@ bool product_writable(Context *context, Namespace *names, const Product *product
     return false;
   }
   const char *description = string_text(context, product->description);
-  return description != nullptr &&
-         record_text_writable(description,
+  if (description == nullptr) return false;
+  // Reading the doubled form gives the text back only when the text fits
+  // the expansion's output; a longer text that needs doubling has no form
+  // that reads back.
+  if (std::strlen(description) > kExpandLimit + 1 &&
+      description_needs_doubling(context, names, product->description)) {
+    return false;
+  }
+  return record_text_writable(description,
                               description_written_length(context, names, product->description));
 }
 
