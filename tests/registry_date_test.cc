@@ -160,6 +160,26 @@ TEST_F(DateTest, DatesOfTheNextCenturyKeepTheTwentyCharacterLayout) {
   }
 }
 
+// Years below 1000 are written with four digits too, zeros first, and read
+// back as written.
+TEST_F(DateTest, EarlyYearsWriteBackWithFourDigits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C library converts no time before 1970";
+#endif
+  set_time_zone("UTC0");
+  for (int year : {0, 1, 999}) {
+    const dadoz::Date date{at(year, 3, 4, 17, 8, 9, 0)};
+    char text[dadoz::kDateTextSize];
+    ASSERT_EQ(dadoz::date_to_text(&date, text), 22u) << year;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "03/04/%04d 05:08:09 PM", year);
+    EXPECT_STREQ(text, expected);
+    std::int64_t back = 0;
+    ASSERT_TRUE(dadoz::date_parse(text, &back));
+    EXPECT_EQ(back, date.seconds) << year;
+  }
+}
+
 TEST_F(DateTest, TextsWithoutTheLayoutAreRefused) {
   set_time_zone("UTC0");
   const char *refused[] = {

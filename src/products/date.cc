@@ -301,7 +301,8 @@ std::uint16_t date_to_text(const Date *date, char buffer[kDateTextSize]) noexcep
     length =
         std::snprintf(buffer, kDateTextSize, "%02d/%02d/%02ld %02d:%02d:%02d %s", fields.tm_mon + 1,
                       fields.tm_mday, year % 100, hour, fields.tm_min, fields.tm_sec, half);
-  } else if (year >= 1000 && year <= 9999) {
+  } else if (year >= 0 && year <= 9999) {
+    // Four digits, zeros first below 1000: read back as written.
     length =
         std::snprintf(buffer, kDateTextSize, "%02d/%02d/%04ld %02d:%02d:%02d %s", fields.tm_mon + 1,
                       fields.tm_mday, year, hour, fields.tm_min, fields.tm_sec, half);

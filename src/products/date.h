@@ -8,7 +8,7 @@
 // (two-digit month, day and year, a 12-hour clock, "AM" or "PM"): 20
 // characters. Two-digit years 00 to 69 are 2000 to 2069, 70 to 99 are 1970
 // to 1999. A date outside 1970 to 2069 is written with its four-digit year
-// (22 characters), which reads back as written.
+// (22 characters; zeros first below 1000), which reads back as written.
 #pragma once
 
 #include <cstdint>
