@@ -177,12 +177,16 @@ TEST_F(OverlayTest, SaveRules) {
   ekdxosd(h, "Base", "two\nlines");
   EXPECT_EQ(ekdxos(h, 1), DADOZ_UNWRITABLE_VALUE);
   EXPECT_EQ(read(file), before);
-  // Nor would an overlay named like the list's own section.
+  // Nor would an overlay named like the list's own section, one named with
+  // blanks only, or one named as another but for blanks around it.
   ekdxosd(h, "Base", "one line");
-  ekdxoi(h, "overlays");
-  EXPECT_EQ(ekdxos(h, 1), DADOZ_UNWRITABLE_VALUE);
-  EXPECT_EQ(read(file), before);
-  ekdxod(h, "overlays");
+  for (const char *name : {"overlays", " ", " base"}) {
+    SCOPED_TRACE(name);
+    ekdxoi(h, name);
+    EXPECT_EQ(ekdxos(h, 1), DADOZ_UNWRITABLE_VALUE);
+    EXPECT_EQ(read(file), before);
+    ekdxod(h, name);
+  }
   EXPECT_EQ(ekdxos(h, 1), 0);
   // A file that is gone is not made again.
   std::filesystem::remove(file);

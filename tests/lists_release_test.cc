@@ -400,6 +400,13 @@ TEST_F(ReleaseTest, ValuesThatWouldNotReadBackAreRefusedBeforeTheFileIsTouched) 
          const char *list[] = {""};
          ekdxlsp(h, "R2", list, 1);
        }},
+      // Sections the reader would not find under the name.
+      {"release named with blanks only",
+       [](ekdx_release *h) {
+         ekdxli(h, " ");
+         ekdxli(h, "R3");
+       }},
+      {"release named as another but for blanks", [](ekdx_release *h) { ekdxli(h, " r1"); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -408,6 +415,17 @@ TEST_F(ReleaseTest, ValuesThatWouldNotReadBackAreRefusedBeforeTheFileIsTouched) 
     c.change(h);
     EXPECT_EQ(ekdxls(h, 1), DADOZ_UNWRITABLE_VALUE);
     EXPECT_EQ(read(file), kTwoReleases);
+    ekdxlr(h);
+  }
+  // Packages of such names as a file lists them.
+  for (const char *packages : {"P1, ,P2", "P1,P2,\tp1"}) {
+    SCOPED_TRACE(packages);
+    std::string text = kTwoReleases;
+    text.replace(text.find("P1,P2"), 5, packages);
+    const std::string file = write("w.ini", text);
+    ekdx_release *h = load(file);
+    EXPECT_EQ(ekdxls(h, 1), DADOZ_UNWRITABLE_VALUE);
+    EXPECT_EQ(read(file), text);
     ekdxlr(h);
   }
   // Blanks and quotes inside a value are fine.

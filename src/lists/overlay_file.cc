@@ -86,10 +86,15 @@ bool overlay_file_writable(const OverlayList &overlays) {
   comma_list_join(
       overlays, [](const Overlay &o) { return o.name(); }, &joined);
   if (!section_value_writable(view(joined))) return false;
+  SectionNames sections;
+  sections.reserve(overlays.size());
   for (const Overlay &overlay : overlays) {
     // An overlay of that section name would be a second [Overlays] section,
-    // which the reader never reaches.
-    if (equal_nocase(section_key(overlay.name()), "Overlays")) return false;
+    // which the reader never reaches; so would two overlays whose names
+    // differ only in blanks around them.
+    if (equal_nocase(section_key(overlay.name()), "Overlays") || !sections.add(overlay.name())) {
+      return false;
+    }
     if (!comma_list_item_writable(overlay.name()) ||
         !section_value_writable(overlay.description())) {
       return false;

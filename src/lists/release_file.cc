@@ -195,17 +195,23 @@ bool release_file_writable(const Text &format_version, const ReleaseList &releas
   }
   // A release or package whose section is "General", or a package whose
   // section is also a release's, would be written as a second section of
-  // that name, which the reader never reaches.
-  NocaseIndex<bool> release_sections;
+  // that name, which the reader never reaches; so would two releases, or
+  // two packages, whose names differ only in blanks around them.
+  SectionNames release_sections;
   release_sections.reserve(releases.size());
   for (const Release &r : releases) {
-    if (equal_nocase(section_key(r.name()), "General")) return false;
-    release_sections.emplace(section_key(r.name()), true);
+    if (equal_nocase(section_key(r.name()), "General") || !release_sections.add(r.name())) {
+      return false;
+    }
   }
+  SectionNames package_sections;
   for (const PackageNode *node = registry.first(); node != nullptr; node = node->next) {
     const Package &p = node->package;
     const std::string_view key = section_key(p.section());
-    if (equal_nocase(key, "General") || release_sections.count(key) != 0) return false;
+    if (equal_nocase(key, "General") || release_sections.holds(key) ||
+        !package_sections.add(p.section())) {
+      return false;
+    }
     if (!comma_list_item_writable(p.section()) ||
         p.section().find_first_of("\r\n") != std::string_view::npos) {
       return false;

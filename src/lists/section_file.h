@@ -44,6 +44,28 @@ bool section_value_writable(std::string_view value) noexcept;
 // around it (letter case is ignored by the index that holds it).
 std::string_view section_key(std::string_view name) noexcept;
 
+// The names of the sections a save writes for records, by the name the
+// reader finds each under. A name is refused (false) when the reader finds
+// it under no section (blanks only: "[ ]" reads as the nameless part before
+// the first section) or under another record's section (" A" beside "A").
+// The same name again, in any case, is the same section. May throw
+// std::bad_alloc.
+class SectionNames {
+ public:
+  void reserve(std::size_t count) { by_key_.reserve(count); }
+  bool add(std::string_view name) {
+    const std::string_view key = section_key(name);
+    if (key.empty()) return false;
+    const auto [at, fresh] = by_key_.emplace(key, name);
+    return fresh || equal_nocase(at->second, name);
+  }
+  // A section of this key is among the names.
+  bool holds(std::string_view key) const { return by_key_.count(key) != 0; }
+
+ private:
+  NocaseIndex<std::string_view> by_key_;
+};
+
 // The steps before writing: sets *write when the file is to be written;
 // otherwise gives the code to return (0 or 1007).
 std::int32_t section_file_check(const SectionSave &save, bool *write) noexcept;
