@@ -78,8 +78,9 @@ std::int32_t save(ekdx_overlay *handle, std::int32_t force) {
   if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;
   const SectionSave request{handle->file_name.c_str(), &handle->file_time, handle->modified,
                             force != 0};
-  const std::int32_t refusal =
-      overlay_file_writable(handle->overlays) ? DADOZ_OK : DADOZ_UNWRITABLE_VALUE;
+  const auto refusal = [handle]() -> std::int32_t {
+    return overlay_file_writable(handle->overlays) ? DADOZ_OK : DADOZ_UNWRITABLE_VALUE;
+  };
   return section_file_save(request, refusal,
                            [handle](Text *out) { overlay_file_write(handle->overlays, out); });
 }

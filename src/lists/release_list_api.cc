@@ -160,12 +160,13 @@ std::int32_t save(ekdx_release *handle, std::int32_t force) {
   if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
   const SectionSave request{handle->file_name.c_str(), &handle->file_time, handle->modified,
                             force != 0};
-  std::int32_t refusal = DADOZ_OK;
-  if (handle->partial) {
-    refusal = DADOZ_PARTIAL_LOAD;
-  } else if (!release_file_writable(handle->format_version, handle->releases, handle->packages)) {
-    refusal = DADOZ_UNWRITABLE_VALUE;
-  }
+  const auto refusal = [handle]() -> std::int32_t {
+    if (handle->partial) return DADOZ_PARTIAL_LOAD;
+    if (!release_file_writable(handle->format_version, handle->releases, handle->packages)) {
+      return DADOZ_UNWRITABLE_VALUE;
+    }
+    return DADOZ_OK;
+  };
   return section_file_save(request, refusal, [handle](Text *out) {
     release_file_write(handle->format_version, handle->releases, handle->packages, out);
   });

@@ -23,16 +23,17 @@ struct SectionSave {
 //   - the file can no longer be opened for reading: nothing written, 0;
 //   - not forced: 1007 when its status cannot be read; nothing written and 0
 //     unless it is unchanged since the load and `modified` is set;
-//   - `refusal` not 0: nothing written, that code (the handle holds what its
-//     file cannot take back: 1040, or a partly read file: 1041);
+//   - `refusal()` not 0: nothing written, that code (the handle holds what
+//     its file cannot take back: 1040, or a partly read file: 1041);
 //   - the new file cannot be made, written or put in place: 1007, the old
 //     file as it was.
 // The recorded fingerprint and the modified flag are not changed, so after
 // one save an unforced save finds the file changed and writes nothing.
-// `make_contents` is called only when the file is to be written; it may throw
-// std::bad_alloc.
-template <class MakeContents>
-std::int32_t section_file_save(const SectionSave &save, std::int32_t refusal,
+// `refusal` and `make_contents` are called only when the file is to be
+// written, so a save that writes nothing asks nothing more of memory; both
+// may throw std::bad_alloc.
+template <class Refusal, class MakeContents>
+std::int32_t section_file_save(const SectionSave &save, Refusal &&refusal,
                                MakeContents &&make_contents);
 
 // True when `value`, written after "KEY=" (or as a section name between
@@ -73,13 +74,13 @@ std::int32_t section_file_check(const SectionSave &save, bool *write) noexcept;
 // Writes the contents crash-safe over the file. 0 or 1007.
 std::int32_t section_file_replace(const char *file_name, const Text &contents) noexcept;
 
-template <class MakeContents>
-std::int32_t section_file_save(const SectionSave &save, std::int32_t refusal,
+template <class Refusal, class MakeContents>
+std::int32_t section_file_save(const SectionSave &save, Refusal &&refusal,
                                MakeContents &&make_contents) {
   bool write = false;
   const std::int32_t code = section_file_check(save, &write);
   if (!write) return code;
-  if (refusal != 0) return refusal;
+  if (const std::int32_t refused = refusal(); refused != 0) return refused;
   Text contents;
   make_contents(&contents);
   return section_file_replace(save.file_name, contents);
