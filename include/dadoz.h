@@ -382,9 +382,10 @@ DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
  * the entries before it stay loaded (and such a handle refuses to be saved,
  * see ekdxrs). References to names of no entry are dropped. Returns the new
  * handle, or NULL:
- *   2651  the file cannot be opened, even after creating it; or `name` or
- *         `client` is NULL, holds "\", "/" or "..", or the full path would
- *         be longer than 99 characters;
+ *   2651  the file cannot be opened, even after creating it; or the name
+ *         the file is named by (`client` when given, else `name`) is NULL,
+ *         holds "\", "/" or "..", or the full path would be longer than 99
+ *         characters;
  *   2649  no memory for the handle;
  *   2641  no memory for the copy of the path or for the references;
  *   2640  the file's status cannot be read.

@@ -236,6 +236,13 @@ TEST_F(RegistryFileTest, WhereTheFileLivesAndTheModeOfItsEntries) {
   EXPECT_EQ(get(ekdxrgm, client, "Viewer"), "2");
   EXPECT_EQ(dadoz::registry_mode_source(client), 2u);
   ekdxrr(client);
+  // The registry name plays no part then, whatever it is.
+  for (const char *unused : {static_cast<const char *>(nullptr), "sub/MAIN", ".."}) {
+    char *err = nullptr;
+    client = ekdxrl(win(dir_).c_str(), unused, "ws01", &err);
+    EXPECT_EQ(names(client), Names{"Viewer"}) << (unused == nullptr ? "null" : unused);
+    ekdxrr(client);
+  }
 
   // A home registry: mode source 0 without a shared home, 1 with one; both
   // give the mode 0. An empty client name is no client name.

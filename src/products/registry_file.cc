@@ -332,12 +332,13 @@ bool ends_in_separator(const std::string &text) {
   return !text.empty() && (text.back() == '\\' || text.back() == '/');
 }
 
-// directory\VEZIDIZ\name.RGS, or directory\CLIENTS\client.RGS; false for a
-// name that is not plain or a path over 99 characters.
+// directory\VEZIDIZ\name.RGS, or directory\CLIENTS\client.RGS (the registry
+// name then unused); false when the name the file is named by is not plain,
+// or for a path over 99 characters.
 bool registry_path(const char *directory, const char *name, const char *client, std::string *path) {
   const bool for_client = client != nullptr && client[0] != '\0';
   const char *file = for_client ? client : name;
-  if (!plain_name(name) || !plain_name(file)) return false;
+  if (!plain_name(file)) return false;
   std::string result = directory == nullptr ? "" : directory;
   if (!result.empty() && !ends_in_separator(result)) result += '\\';
   result += for_client ? "CLIENTS\\" : "VEZIDIZ\\";
