@@ -220,7 +220,9 @@ DADOZ_API void DADOZ_CALL ekdxfm(void *block);
  *         creating it, or a part of the path (directory, base name,
  *         extension) is longer than 1023 characters;
  *   2639  no memory for the handle;
- *   2641  no memory for the copy of the path;
+ *   2641  no memory for the copy of the path, or memory ran out while the
+ *         products were read (a handle is never given for part of a file
+ *         cut short for want of memory);
  *   2640  the file's status cannot be read.
  * A file may hold at most 65535 products: reading stops after that many,
  * as at a record that does not fit. */
@@ -387,7 +389,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
  *         holds "\", "/" or "..", or the full path would be longer than 99
  *         characters;
  *   2649  no memory for the handle;
- *   2641  no memory for the copy of the path or for the references;
+ *   2641  no memory for the copy of the path, or memory ran out while the
+ *         entries or their references were read (a handle is never given
+ *         for part of a file cut short for want of memory);
  *   2640  the file's status cannot be read.
  * A file may hold at most 65535 entries: reading stops after that many, as
  * at a record that does not fit. */
