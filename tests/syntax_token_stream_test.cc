@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -251,6 +253,27 @@ TEST_F(TokenStreamTest, StreamedReadingAcrossBlockBoundaries) {
   EXPECT_EQ(drain(rt_, stream), expected);
   token_stream_close(rt_.context, stream);
 }
+
+#ifndef _WIN32
+// Empty path parts read the standard input, in blocks as a large file: a
+// carriage return that ends a block still pairs with the line feed that
+// starts the next, and the input is left open.
+TEST_F(TokenStreamTest, TheStandardInputReadsAsAFileDoes) {
+  const std::string path = dir_.file("in.txt");
+  write_file(path, std::string(65533, ' ') + "\"a\r\nb\" c");
+  const int saved = dup(0);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(dup2(fd, 0), 0);
+  close(fd);
+  TokenStream *stream = token_stream_open(rt_.context, rt_.quoted, rt_.names, PathParts{});
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(drain(rt_, stream), (std::vector<std::string>{"\"a\nb\"", "name:c", "end"}));
+  token_stream_close(rt_.context, stream);
+  EXPECT_NE(fcntl(0, F_GETFD), -1);
+  dup2(saved, 0);
+  close(saved);
+}
+#endif
 
 TEST_F(TokenStreamTest, ReadErrorCountsAsEnd) {
   std::string text(200000, ' ');

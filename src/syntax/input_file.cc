@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/file_errors.h"
@@ -49,26 +48,6 @@ std::int32_t next_block(InputFile *input) {
     input->failed = true;
     return kFileIoError;
   }
-  if (input->source == InputSource::standard_input) {
-    std::size_t n = std::fread(input->buffer, 1, kStdinBlock, stdin);
-    if (n > 0) {
-      // Text mode: a carriage return right before a line feed is dropped.
-      std::size_t out = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (input->buffer[i] == '\r' && i + 1 < n && input->buffer[i + 1] == '\n') continue;
-        input->buffer[out++] = input->buffer[i];
-      }
-      input->block = input->cursor = input->buffer;
-      input->end = input->buffer + out;
-      return 0;
-    }
-    if (std::ferror(stdin)) {
-      input->failed = true;
-      return kFileIoError;
-    }
-    input->at_end = true;
-    return 1;
-  }
   input->at_end = true;
   return 1;
 }
@@ -85,11 +64,19 @@ std::int32_t input_open(const PathParts &parts, InputFile **out) {
   }
 
   if (input->full_name[0] == '\0') {
-    input->source = InputSource::standard_input;
-    input->buffer = static_cast<char *>(mem_alloc(kStdinBlock));
-    if (input->buffer == nullptr) {
+    // The standard input is read in blocks as a large file is (a carriage
+    // return at a block's end still pairs with the line feed after it), and
+    // is never closed.
+    void *place = mem_alloc(sizeof(BlockReader));
+    if (place == nullptr) {
       release(input);
       return kFileNoMemory;
+    }
+    input->reader = new (place) BlockReader();
+    input->source = InputSource::file_blocks;
+    if (const std::int32_t rc = input->reader->open_standard_input(); rc != 0) {
+      release(input);
+      return rc;
     }
     *out = input;
     return 0;

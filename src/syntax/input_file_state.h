@@ -9,10 +9,8 @@ namespace dadoz {
 
 class BlockReader;
 
-enum class InputSource : unsigned char { memory, file_blocks, standard_input };
-
-// Blocks read from the standard input.
-inline constexpr std::size_t kStdinBlock = 64 * 1024;
+// A file read whole, or a large file or the standard input read in blocks.
+enum class InputSource : unsigned char { memory, file_blocks };
 
 struct InputFile {
   char *parts[4];  // copies of the path parts
@@ -20,8 +18,8 @@ struct InputFile {
   InputSource source;
 
   // The characters of the current block (the whole file when buffered).
-  // Reading steps `cursor` towards `end`. `buffer` is owned: the whole file,
-  // or the standard input's block; a file's blocks belong to `reader`.
+  // Reading steps `cursor` towards `end`. `buffer` is owned: the whole file;
+  // the blocks of the others belong to `reader`.
   char *buffer;
   const char *block;
   const char *cursor;
