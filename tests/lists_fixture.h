@@ -67,6 +67,28 @@ class ListsTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  // A save that writes nothing (the file unchanged and the handle not
+  // modified, then the file gone and the save forced) asks for no memory
+  // beyond the file's status: with every allocation refused from each in
+  // turn on, `save(force)` gives 0, or 1008 for the status alone.
+  template <class Save>
+  static void expect_saves_of_nothing_need_no_memory(const std::string &file, Save save) {
+    auto codes_of_save = [&](std::int32_t force) {
+      for (std::uint64_t n = 1; n < 1000; ++n) {
+        alloc_testing::fail_at(n, true);
+        const std::int32_t code = save(force);
+        const bool failed = alloc_testing::failed();
+        alloc_testing::fail_at(0);
+        EXPECT_TRUE(code == 0 || code == DADOZ_NOMEM) << n << ": " << code;
+        if (!failed) break;
+      }
+    };
+    codes_of_save(0);
+    std::filesystem::remove(file);
+    codes_of_save(1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+
   // The files in the test's directory (a save leaves no temporary behind).
   std::vector<std::string> files() const {
     std::vector<std::string> names;

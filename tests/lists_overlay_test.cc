@@ -246,26 +246,11 @@ TEST_F(OverlayTest, LongValuesAndManyOverlaysAreNotCut) {
   ekdxor(h);
 }
 
-// A save that writes nothing asks for no memory beyond the file's status.
 TEST_F(OverlayTest, ASaveThatWritesNothingAsksForNoMemory) {
   const std::string file = write("o.ini", kTwoOverlays);
   ekdx_overlay *h = load(file);
-  // Memory refused from every allocation on, starting at each in turn: the
-  // file's status may fail for it (1008), nothing else may.
-  auto codes_of_save = [&](std::int32_t force) {
-    for (std::uint64_t n = 1; n < 1000; ++n) {
-      alloc_testing::fail_at(n, true);
-      const std::int32_t code = ekdxos(h, force);
-      const bool failed = alloc_testing::failed();
-      alloc_testing::fail_at(0);
-      EXPECT_TRUE(code == 0 || code == DADOZ_NOMEM) << n << ": " << code;
-      if (!failed) break;
-    }
-  };
-  codes_of_save(0);
-  std::filesystem::remove(file);
-  codes_of_save(1);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  expect_saves_of_nothing_need_no_memory(file,
+                                         [h](std::int32_t force) { return ekdxos(h, force); });
   ekdxor(h);
 }
 
