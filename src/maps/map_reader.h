@@ -45,13 +45,13 @@ Component *component_read(Context *context, TokenStream *stream, std::int32_t pl
 // Reads every group up to the end of the input with `platform_code` (0: the
 // running system's code). The atom never is interned in `names` before the
 // first component is read (after the first group's name), so the names
-// spelled so later on share its text. Each group gets copies of the two directory
-// strings, its components appended in file order (filling its volume map by
-// expanding destinations against `names`), and its name bound to it in
-// `names`, which thereby owns it. kMapReadOk with *groups a new list of the
-// groups; otherwise kMapReadNotFit or kMapReadNoMemory with *groups null and
-// every group read left to `names` (released with it). With an `index`,
-// each group is also recorded in it as it is read.
+// spelled so later on share its text. Each group gets copies of the two
+// directory strings, its components appended in file order (filling its
+// volume map by expanding destinations against `names`), and its name bound
+// to it in `names`, which thereby owns it. kMapReadOk with *groups a new
+// list of the groups; otherwise kMapReadNotFit or kMapReadNoMemory with
+// *groups null and every group read left to `names` (released with it).
+// With an `index`, each group is also recorded in it as it is read.
 std::int32_t map_read(Context *context, TokenStream *stream, Namespace *names,
                       const String *first_dir, const String *second_dir, BiList **groups,
                       std::int32_t platform_code, GroupIndex *index = nullptr);
