@@ -6,12 +6,17 @@
 // must give a failed load, never a handle with less in it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "frame/library.h"
 #include "platform/file_testing.h"
 #include "reliability_harness.h"
 #include "reliability_scenarios.h"
+#include "support/library_files.h"
+#include "support/temp_dir.h"
 
 namespace dadoz::reliability {
 namespace {
@@ -79,6 +84,103 @@ INSTANTIATE_TEST_SUITE_P(Exported, FileFailure, ::testing::ValuesIn(all_scenario
                          [](const ::testing::TestParamInfo<Scenario> &info) {
                            return info.param.name;
                          });
+
+// Another program writes the file right after the load's first read of it.
+// The save must see that change and leave the other program's bytes, for
+// every family and whether the file is read whole or in blocks.
+struct ReadRace {
+  const char *kind;
+  std::filesystem::path source;                         // the file's text
+  std::function<void *(const std::string &path)> load;  // the system's path
+  std::function<std::int32_t(void *)> change_and_save;
+  std::function<void(void *)> release;
+  std::int32_t changed_code;
+};
+
+void append_other_line(void *path) {
+  std::ofstream(*static_cast<std::string *>(path), std::ios::binary | std::ios::app)
+      << "\n# written by another program\n";
+}
+
+TEST(ReadRace, AChangeMadeWhileTheFileIsReadIsSeenByTheSave) {
+  namespace fs = std::filesystem;
+  using testing::read_file;
+  ASSERT_EQ(ekdxin(), DADOZ_OK);
+  const fs::path data(DADOZ_TEST_DATA);
+  const ReadRace races[] = {
+      {"products", data / "products" / "small.prd",
+       [](const std::string &path) -> void * {
+         char *err = nullptr;
+         ekdx_product *p = ekdxpl(testing::win(path).c_str(), &err);
+         ekdxfm(err);
+         return p;
+       },
+       [](void *h) {
+         char *err = nullptr;
+         auto *p = static_cast<ekdx_product *>(h);
+         const std::int32_t set = ekdxpsv(p, "Setup", "9.9", &err);
+         ekdxfm(err);
+         return set != 0 ? set : ekdxps(p);
+       },
+       [](void *h) { ekdxpr(static_cast<ekdx_product *>(h)); }, DADOZ_PRODUCT_SAVE_FAILED},
+      {"map", data / "maps" / "setup.map",
+       [](const std::string &path) -> void * {
+         char *err = nullptr;
+         ekdx_map *m = ekdxml(testing::win(path).c_str(), &err, 0);
+         ekdxfm(err);
+         return m;
+       },
+       [](void *h) {
+         char *err = nullptr;
+         auto *m = static_cast<ekdx_map *>(h);
+         const std::int32_t set = ekdxmsz(m, "BASE", "exe", 1, "22", &err);
+         ekdxfm(err);
+         return set != 0 ? set : ekdxms(m);
+       },
+       [](void *h) { ekdxmr(static_cast<ekdx_map *>(h)); }, DADOZ_FILE_CHANGED},
+      {"registry", data / "registry" / "home" / "VEZIDIZ" / "MAIN.RGS",
+       [](const std::string &path) -> void * {
+         char *err = nullptr;
+         const fs::path file(path);
+         ekdx_registry *r = ekdxrl(testing::win(file.parent_path().parent_path()).c_str(),
+                                   file.stem().string().c_str(), nullptr, &err);
+         ekdxfm(err);
+         return r;
+       },
+       [](void *h) {
+         char *err = nullptr;
+         auto *r = static_cast<ekdx_registry *>(h);
+         const std::int32_t set = ekdxrsv(r, "Setup", "9.9", &err);
+         ekdxfm(err);
+         return set != 0 ? set : ekdxrs(r);
+       },
+       [](void *h) { ekdxrr(static_cast<ekdx_registry *>(h)); }, DADOZ_FILE_CHANGED},
+  };
+  for (const ReadRace &race : races) {
+    // Small files are read whole at once, large ones block by block.
+    for (const bool large : {false, true}) {
+      SCOPED_TRACE(std::string(race.kind) + (large ? " read in blocks" : " read whole"));
+      testing::TempDir dir;
+      fs::create_directories(dir.path() / "VEZIDIZ");
+      std::string path = (dir.path() / "VEZIDIZ" / race.source.filename()).string();
+      std::string text = read_file(race.source);
+      if (large) text += "\n/*" + std::string(200000, ' ') + "*/\n";
+      testing::write_file(path, text);
+      // Dated back, so that the fingerprint needs no read of its own.
+      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+      file_testing::after_read(1, append_other_line, &path);
+      void *handle = race.load(path);
+      file_testing::after_read(0, nullptr, nullptr);
+      ASSERT_NE(handle, nullptr);
+      const std::string other = read_file(path);
+      ASSERT_NE(other, text) << "the other program did not write";
+      EXPECT_EQ(race.change_and_save(handle), race.changed_code);
+      EXPECT_EQ(read_file(path), other);
+      race.release(handle);
+    }
+  }
+  ekdxds();
+}
 
 }  // namespace
 }  // namespace dadoz::reliability

@@ -33,5 +33,10 @@ std::uint64_t count(FileOp op) noexcept;
 // restores random names), so a test can put something in its way.
 void set_temp_suffix(const char *suffix) noexcept;
 
+// Runs `hook(data)` once, right after the k-th successful system read from
+// now (1 = the next one), as another program writing to the file just then
+// would; a null hook turns it off.
+void after_read(std::uint64_t k, void (*hook)(void *), void *data) noexcept;
+
 }  // namespace file_testing
 }  // namespace dadoz

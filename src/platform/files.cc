@@ -28,7 +28,9 @@ std::int32_t read_some(std::intptr_t handle, void *buffer, std::size_t capacity,
                        std::size_t *got) noexcept {
   int error = 0;
   if (file_testing::should_fail(FileOp::read, &error)) return kFileIoError;
-  return os_file::read(handle, buffer, capacity, got, &error);
+  const std::int32_t rc = os_file::read(handle, buffer, capacity, got, &error);
+  if (rc == 0) file_testing::read_done();
+  return rc;
 }
 
 // Turns every CR LF in [data, data + size) into LF; the new size.

@@ -78,4 +78,7 @@ bool should_fail(FileOp op, int *error) noexcept;
 namespace dadoz::file_testing {
 // The suffix set by set_temp_suffix(), or null.
 const std::string *temp_suffix() noexcept;
+// Called after every successful system read: runs the after_read() hook
+// when its read has come.
+void read_done() noexcept;
 }  // namespace dadoz::file_testing

@@ -99,18 +99,23 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
     return RecordFileOpen::no_memory;
   }
 
-  // The tables and the stream.
+  // The tables and the stream. The file's fingerprint is taken before it is
+  // read, so that a change another program makes while it is read is seen by
+  // the save.
+  std::int32_t status = kFileIoError;
   file->names = namespace_create(context, nullptr, kNamespaceBuckets);
   file->quoted = symtab_create(context, kQuotedSymbolBuckets);
   if (file->names != nullptr && file->quoted != nullptr) {
     try {
       const PathParts parts = parts_of(file);
+      status = file_fingerprint(file->full_name, &file->recorded);
       file->reader = token_stream_open(context, file->quoted, file->names, parts);
       if (file->reader == nullptr && !path_parts_empty(parts) && file_missing(file->full_name)) {
         // Its native name is kept first, so that a load failing later can
         // remove the file again even when no memory is left.
         file->created = copy_text(native_path(file->full_name).c_str());
         if (file->created != nullptr && create_empty(parts)) {
+          status = file_fingerprint(file->full_name, &file->recorded);
           file->reader = token_stream_open(context, file->quoted, file->names, parts);
         } else {
           mem_free(file->created);
@@ -128,8 +133,11 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
     return RecordFileOpen::cannot_open;
   }
 
-  // The file as it is now.
-  if (const std::int32_t status = file_fingerprint(file->full_name, &file->recorded)) {
+  // A file that another program made between the look and the read.
+  if (status != 0 && status != kFileNoMemory) {
+    status = file_fingerprint(file->full_name, &file->recorded);
+  }
+  if (status != 0) {
     record_file_load_done(file, false);
     release_names(context, file);
     release_paths(file);
