@@ -406,6 +406,50 @@ TEST_F(Files, AtomicSaveReplacesAndKeepsMode) {
   EXPECT_EQ(slurp(path("new.map")), "");
 }
 
+// The new contents are never open to anyone the target shuts out: the
+// temporary has the target's mode before the first byte is written, and
+// the file keeps its mode (set-id bits too) after the save.
+TEST_F(Files, AtomicSaveKeepsTheNewContentsAsPrivateAsTheTarget) {
+  for (const mode_t mode : {0600u, 0640u, 0604u, 04755u}) {
+    SCOPED_TRACE(mode);
+    const std::string p = path("secret.map");
+    spit(p, "secret=1\n");
+    ASSERT_EQ(chmod(p.c_str(), mode), 0);
+    AtomicFile out;
+    ASSERT_EQ(out.open(win(p).c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(stat(out.temp_name().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << "the temporary while it is written";
+    const std::string text = "secret=2\n" + std::string(200000, 'x');
+    ASSERT_EQ(out.write(text.data(), text.size()), 0);
+    ASSERT_EQ(out.commit(), 0);
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(slurp(p), text);
+  }
+}
+
+// A file saved by an administrator stays its owner's and its group's.
+TEST_F(Files, AtomicSaveByAnotherUserKeepsTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only an administrator may save another user's file";
+  const std::string p = path("owned.prd");
+  spit(p, "old\n");
+  const uid_t owner = 65534;
+  const gid_t group = 65534;
+  ASSERT_EQ(chown(p.c_str(), owner, group), 0);
+  ASSERT_EQ(chmod(p.c_str(), 04750), 0);
+  AtomicFile out;
+  ASSERT_EQ(out.open(win(p).c_str()), 0);
+  ASSERT_EQ(out.write("new\n", 4), 0);
+  ASSERT_EQ(out.commit(), 0);
+  struct stat st;
+  ASSERT_EQ(stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 04750u);
+  EXPECT_EQ(slurp(p), "new\n");
+}
+
 #endif
 
 #ifdef _WIN32

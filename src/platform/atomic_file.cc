@@ -133,7 +133,7 @@ std::int32_t AtomicFile::open(const char *target) noexcept {
         rc = kFileIoError;
         break;
       }
-      rc = os_file::create_temp(temp_, &handle_, &error);
+      rc = os_file::create_temp(target_, temp_, &handle_, &error);
       if (rc != -1) break;  // -1: the name is taken, try another
     }
     if (rc == -1) rc = kFileIoError;

@@ -2,7 +2,9 @@
 //
 // A save never writes into the old file. AtomicFile::open() creates a new
 // temporary file beside the target, named ".<base>.tmpXXXXXX", exclusively
-// and never through a link. Writes go into a block buffer of our own and
+// and never through a link; over an existing target it starts with the
+// target's owner, group and mode, so it is nobody else's to read while it is
+// written. Writes go into a block buffer of our own and
 // reach the system a block at a time; every failure (disk full, file too
 // large, input/output error) is reported at once and kept, so the writer can
 // stop at the first one. commit() flushes the buffer, syncs the file, gives

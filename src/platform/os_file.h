@@ -42,13 +42,16 @@ std::string resolve_target(const std::string &target);
 // Refuses a target that exists and may not be written (27), or whose
 // directory may not be written.
 std::int32_t check_target(const std::string &target, int *error) noexcept;
-// Creates `temp` exclusively, never through a link.
-std::int32_t create_temp(const std::string &temp, std::intptr_t *handle, int *error) noexcept;
+// Creates `temp`, the temporary of `target`, exclusively, never through a
+// link. Where the system has owners and modes, the temporary of an existing
+// target is nobody else's to read before anything is written to it.
+std::int32_t create_temp(const std::string &target, const std::string &temp, std::intptr_t *handle,
+                         int *error) noexcept;
 std::int32_t write_all(std::intptr_t handle, const char *data, std::size_t size,
                        int *error) noexcept;
 std::int32_t sync(std::intptr_t handle, int *error) noexcept;
-// Gives the temporary the target's permission bits / attributes when the
-// target exists.
+// Gives the temporary the target's owner, group and permission bits (where
+// the saver may) / attributes when the target exists.
 std::int32_t copy_mode(const std::string &target, const std::string &temp, std::intptr_t handle,
                        int *error) noexcept;
 std::int32_t close_written(std::intptr_t handle, int *error) noexcept;

@@ -163,15 +163,29 @@ std::int32_t check_target(const std::string &target, int *error) noexcept {
   return 0;
 }
 
-std::int32_t create_temp(const std::string &temp, std::intptr_t *handle, int *error) noexcept {
+std::int32_t create_temp(const std::string &target, const std::string &temp, std::intptr_t *handle,
+                         int *error) noexcept {
   *handle = kNoHandle;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Over an existing file the temporary starts private and takes the
+  // target's owner and mode before anything is written to it, so nobody the
+  // target shuts out can read the new contents; a new file gets 0666 less
+  // the umask, as any new file.
+  struct stat st;
+  const bool replacing = ::stat(target.c_str(), &st) == 0;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  replacing ? 0600 : 0666);
   if (fd < 0) {
     *error = errno;
     if (errno == EEXIST) return -1;
     return map_error(errno, kFileIoError);
   }
   *handle = fd;
+  if (replacing && copy_mode(target, temp, fd, error) != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    *handle = kNoHandle;
+    return kFileIoError;
+  }
   return 0;
 }
 
@@ -208,6 +222,16 @@ std::int32_t copy_mode(const std::string &target, const std::string &, std::intp
                        int *error) noexcept {
   struct stat st;
   if (::stat(target.c_str(), &st) != 0) return 0;  // a new file keeps 0666 less the umask
+  struct stat own;
+  if (fstat(fd_of(handle), &own) == 0 && (own.st_uid != st.st_uid || own.st_gid != st.st_gid)) {
+    // The file stays its owner's and its group's when another user (an
+    // administrator) saves it; a user who may not give a file away keeps at
+    // least the group where allowed. The owner comes before the mode, which
+    // a change of owner may clear set-id bits of.
+    if (fchown(fd_of(handle), st.st_uid, st.st_gid) != 0) {
+      (void)fchown(fd_of(handle), static_cast<uid_t>(-1), st.st_gid);
+    }
+  }
   if (fchmod(fd_of(handle), st.st_mode & 07777) != 0) {
     *error = errno;
     return kFileIoError;

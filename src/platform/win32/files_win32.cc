@@ -192,7 +192,8 @@ std::int32_t check_target(const std::string &target, int *error) noexcept {
   return 0;
 }
 
-std::int32_t create_temp(const std::string &temp, std::intptr_t *handle, int *error) noexcept {
+std::int32_t create_temp(const std::string &, const std::string &temp, std::intptr_t *handle,
+                         int *error) noexcept {
   *handle = kNoHandle;
   // CREATE_NEW fails on any existing name, a link included.
   HANDLE h = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
