@@ -616,6 +616,32 @@ TEST_F(Files, AtomicSaveThroughALinkReplacesTheFileItNames) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"link.map", "real"}));
 }
 
+// A link to a file not yet there: the save makes the file the link names
+// and the link stays, whether its text is relative (to the link's
+// directory) or absolute, and through a chain of links.
+TEST_F(Files, AtomicSaveThroughALinkToNoFileMakesTheFileItNames) {
+  fs::create_directory(path("real"));
+  fs::create_directory(path("links"));
+  struct Case {
+    const char *link;
+    std::string text;
+    const char *made;
+  } cases[] = {{"links/relative.map", "../real/relative.map", "real/relative.map"},
+               {"links/absolute.map", path("real/absolute.map"), "real/absolute.map"},
+               {"links/chain.map", "hop.map", "real/chain.map"}};
+  fs::create_symlink("../real/chain.map", path("links/hop.map"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.text, path(c.link));
+    AtomicFile out;
+    ASSERT_EQ(out.open(path(c.link).c_str()), 0);
+    ASSERT_EQ(out.write("new", 3), 0);
+    ASSERT_EQ(out.commit(), 0);
+    EXPECT_TRUE(fs::is_symlink(path(c.link)));
+    EXPECT_EQ(slurp(path(c.made)), "new");
+  }
+}
+
 TEST_F(Files, AtomicSaveRefusesWhatMayNotBeWritten) {
   const std::string p = path("ro.map");
   spit(p, "old");

@@ -19,7 +19,8 @@
 // unfinished save is ever found beside a file.
 //
 // A target that is a symbolic link is followed: the file it names is
-// replaced and the link stays, as writing through the link would do.
+// replaced (or made, when it is not there yet) and the link stays, as
+// writing through the link would do.
 //
 // A target that exists but may not be written (read-only) is refused at
 // open() with 27, as writing it in place would be.

@@ -138,10 +138,24 @@ std::string resolve_target(const std::string &target) {
   struct stat st;
   if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
   char *real = realpath(target.c_str(), nullptr);
-  if (real == nullptr) return target;  // a dangling link is replaced itself
-  std::string resolved(real);
-  std::free(real);
-  return resolved;
+  if (real != nullptr) {
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+  }
+  // A link to no file: the file it names is made, as writing through the
+  // link would make it. Each link's text counts from the link's directory.
+  std::string path = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? path : target;
+    if (!S_ISLNK(st.st_mode)) break;
+    std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) break;
+    text.resize(static_cast<std::size_t>(n));
+    path = text[0] == '/' ? text : directory_of(path) + "/" + text;
+  }
+  return target;
 }
 
 std::int32_t check_target(const std::string &target, int *error) noexcept {
