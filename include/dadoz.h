@@ -647,8 +647,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxmsp(ekdx_map *map, const char *group, const cha
  * be read before or after writing; 1006 when another program changed the
  * file since it was loaded or last saved (nothing written); 1040
  * (DADOZ_UNWRITABLE_VALUE, nothing written) when a component that would be
- * written holds an absent number, a string holding a double quote or longer
- * than 2048 characters, or belongs to a group whose name is not a name of
+ * written holds an absent number, a string holding a double quote or a
+ * carriage return right before a line feed or longer than 2048 characters,
+ * or belongs to a group whose name is not a name of
  * the file syntax (a letter or "_", then letters, digits and "_"; not a
  * keyword such as "if" or "true"), or when the map was read with a platform
  * code of a short layout (its saved form would not load with that code);

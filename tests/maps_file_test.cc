@@ -480,6 +480,16 @@ TEST_F(MapFile, SaveRefusesValuesThatWouldNotReadBack) {
          std::uint16_t i = 0;
          ekdxmi(m, "G", "t", &i, "a", "b", "1", "one", "1", "0", "", "", "", "", "");
        }},
+      {"line end with a carriage return in a source",
+       [](ekdx_map *m) {
+         char *err = nullptr;
+         ekdxmss(m, "G", "s", 1, "a\r\nb", &err);
+       }},
+      {"line end with a carriage return in a new subgroup",
+       [](ekdx_map *m) {
+         std::uint16_t i = 0;
+         ekdxmi(m, "G", "a\r\nb", &i, "a", "b", "1", "1", "1", "0", "", "", "", "", "");
+       }},
       {"quote in a command",
        [](ekdx_map *m) {
          std::uint16_t i = 0;

@@ -77,7 +77,10 @@ bool name_writable(const char *name) {
 bool string_writable(Context *context, const String *string) {
   if (string == nullptr) return false;
   const char *text = string_text(context, string);
-  return std::strchr(text, '"') == nullptr && std::strlen(text) <= kTokenTextLimit;
+  // The reader takes a carriage return before a line feed for part of the
+  // line end, so such a text would read back without it.
+  return std::strchr(text, '"') == nullptr && std::strstr(text, "\r\n") == nullptr &&
+         std::strlen(text) <= kTokenTextLimit;
 }
 
 bool component_writable(Context *context, const Component *c) {
