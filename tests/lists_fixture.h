@@ -18,6 +18,7 @@
 #include "frame/message_context.h"
 #include "platform/file_testing.h"
 #include "runtime/alloc.h"
+#include "support/library_files.h"
 
 namespace dadoz::testing {
 

@@ -264,7 +264,9 @@ TEST_F(OverlayTest, RunningOutOfMemoryFailsCleanly) {
     alloc_testing::fail_at(0);
     if (h == nullptr) {
       EXPECT_TRUE(failed);
-      ekdxfm(err);
+      // The file was just written, so its fingerprint hashes it: memory
+      // that runs out there is no reason to call the file's status unread.
+      EXPECT_NE(take(err), message_text(DADOZ_MSG_FILE_STATUS)) << "allocation " << n;
       continue;
     }
     EXPECT_EQ(names(h), (Strings{"Base", "Extra"}));

@@ -556,7 +556,9 @@ TEST_F(ReleaseTest, RunningOutOfMemoryNeverSavesAPartlyReadFile) {
     alloc_testing::fail_at(0);
     if (h == nullptr) {
       EXPECT_TRUE(failed);
-      ekdxfm(err);
+      // The file was just written, so its fingerprint hashes it: memory
+      // that runs out there is no reason to call the file's status unread.
+      EXPECT_NE(take(err), message_text(DADOZ_MSG_FILE_STATUS)) << "allocation " << n;
       continue;
     }
     const std::int32_t code = ekdxls(h, 1);

@@ -33,8 +33,9 @@ void handle_delete(Handle *handle) noexcept {
 
 // The first steps of a load: a new handle holding a copy of `file_name`
 // and the file's fingerprint. Null when one of them fails, with the error
-// text set: `handle_message` when there is no memory for the handle, no
-// memory for the name, or the file's status cannot be read.
+// text set: `handle_message` when there is no memory for the handle; 2641
+// when there is none for the name or for the fingerprint; 2640 when the
+// file's status cannot be read.
 template <class Handle>
 Handle *handle_open(const char *file_name, std::int32_t handle_message, char **err) {
   Handle *handle = handle_new<Handle>();
@@ -49,9 +50,13 @@ Handle *handle_open(const char *file_name, std::int32_t handle_message, char **e
     set_error_text(DADOZ_MSG_NOMEM, err);
     return nullptr;
   }
-  if (file_name == nullptr || file_fingerprint(file_name, &handle->file_time) != 0) {
+  const std::int32_t status =
+      file_name == nullptr ? kFileIoError : file_fingerprint(file_name, &handle->file_time);
+  if (status != 0) {
+    // Memory that runs out while a recent file is hashed is no reason to
+    // call its status unread.
     handle_delete(handle);
-    set_error_text(DADOZ_MSG_FILE_STATUS, err);
+    set_error_text(status == kFileNoMemory ? DADOZ_MSG_NOMEM : DADOZ_MSG_FILE_STATUS, err);
     return nullptr;
   }
   return handle;
