@@ -203,9 +203,10 @@ DADOZ_API void DADOZ_CALL ekdxfm(void *block);
  *
  * Every setter: the product not found (or a null handle): message 2644,
  * returns 6. Otherwise the handle is marked changed and the field set from
- * `text`: a number or size is read as unsigned decimal digits, optionally
- * followed by K (times 1024) or M (times 1048576), with spaces around; any
- * other text stores an absent number. A flag becomes true when the text is
+ * `text`: a number or size is read as unsigned decimal digits (none: 0, so
+ * an empty text or "K" alone is 0), optionally followed by K (times 1024)
+ * or M (times 1048576), with spaces around; any other text stores an absent
+ * number. A flag becomes true when the text is
  * "TRUE" in any letter case, false otherwise. The parent becomes that name;
  * the other fields the text as given (the location is not normalised, as it
  * is when a product is read or inserted). A null text stores an absent
@@ -365,9 +366,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
  * Every setter: the entry not found (or a null handle): message 2650,
  * returns 6. Otherwise the handle is marked changed (even when the new
  * value turns out absent) and the field set from `text`: a number, size or
- * mode is read as unsigned decimal digits, optionally followed by K (times
- * 1024) or M (times 1048576), with spaces around; any other text stores an
- * absent value. The mode is stored as given. A flag becomes true when the
+ * mode is read as unsigned decimal digits (none: 0, so an empty text or "K"
+ * alone is 0), optionally followed by K (times 1024) or M (times 1048576),
+ * with spaces around; any other text stores an absent value. The mode is stored as given. A flag becomes true when the
  * text is "TRUE" in any letter case, false otherwise. The parent becomes
  * that name; the other fields the text as given. A null text stores an
  * absent number or parent, an empty text, or a false flag. No memory:

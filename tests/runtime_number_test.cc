@@ -35,7 +35,10 @@ TEST(NumberParseTest, Texts) {
       {"-1", false, 0},
       {"+1", false, 0},
       {"1 2", false, 0},
-      {"K", false, 0},
+      {"K", true, 0},  // no digits read as 0, times 1024
+      {" m ", true, 0},
+      {"K1", false, 0},
+      {"x", false, 0},
       {"\t1", false, 0},  // only spaces are skipped
       {"12a", false, 0},
   };

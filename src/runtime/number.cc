@@ -6,11 +6,7 @@ bool number_parse(const char *text, std::uint32_t *value) noexcept {
   if (text == nullptr || value == nullptr) return false;
   const char *p = text;
   while (*p == ' ') ++p;
-  if (*p == '\0') {
-    *value = 0;
-    return true;
-  }
-  if (*p < '0' || *p > '9') return false;
+  // No digits read 0: the empty text is 0, and so is a suffix alone ("K").
   std::uint64_t v = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
     v = v * 10 + static_cast<std::uint64_t>(*p - '0');

@@ -18,11 +18,11 @@ inline constexpr int kNumberTextSize = 11;
 // header; null when memory runs out.
 inline Number *number_new(Context *context, std::uint32_t value) noexcept;
 
-// Reads a number text: leading spaces, decimal digits, optionally "K"/"k"
-// (times 1024) or "M"/"m" (times 2^20) right after the digits, then only
-// spaces to the end. The empty text (or spaces only) is 0. False for anything
-// else or for a value that does not fit in 32 bits at any step; *value is
-// untouched then.
+// Reads a number text: leading spaces, decimal digits (none read as 0),
+// optionally "K"/"k" (times 1024) or "M"/"m" (times 2^20) right after the
+// digits, then only spaces to the end. So the empty text (or spaces only) is
+// 0, and so is "K". False for anything else or for a value that does not fit
+// in 32 bits at any step; *value is untouched then.
 bool number_parse(const char *text, std::uint32_t *value) noexcept;
 
 // A new number from the text as number_parse reads it; null when the text is
