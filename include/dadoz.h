@@ -22,6 +22,9 @@
  *    caller passes in.
  *  - Texts are zero-terminated 8-bit strings. Item names (groups, products,
  *    entries, releases, overlays) are compared without regard to ASCII case.
+ *    A product, registry or map function given a text of more than 65534
+ *    characters refuses it as it refuses what memory cannot hold (1008,
+ *    message 2641; nothing changed); the files hold texts of at most 2048.
  *  - Counts are unsigned 16-bit. Numbers go out as unsigned decimal text and
  *    flags as "TRUE" or "FALSE".
  *  - The library keeps global state without locks: call it from one thread
