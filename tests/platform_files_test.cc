@@ -429,6 +429,26 @@ TEST_F(Files, AtomicSaveKeepsTheNewContentsAsPrivateAsTheTarget) {
   }
 }
 
+// A file whose name is as long as a name may be is saved too (its
+// temporary's name is cut to fit), and nothing is left beside it.
+TEST_F(Files, AtomicSaveOfTheLongestNames) {
+  for (const std::size_t length : {244u, 245u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".map";
+    const std::string p = path(name);
+    spit(p, "old");
+    for (int save = 0; save < 2; ++save) {
+      AtomicFile out;
+      ASSERT_EQ(out.open(win(p).c_str()), 0);
+      ASSERT_EQ(out.write("new", 3), 0);
+      ASSERT_EQ(out.commit(), 0);
+    }
+    EXPECT_EQ(slurp(p), "new");
+    EXPECT_EQ(entries(), std::vector<std::string>{name});
+    fs::remove(p);
+  }
+}
+
 // A file saved by an administrator stays its owner's and its group's.
 TEST_F(Files, AtomicSaveByAnotherUserKeepsTheOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "only an administrator may save another user's file";

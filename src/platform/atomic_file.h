@@ -1,7 +1,8 @@
 // Crash-safe replacement of a file: the writer's only way to save.
 //
 // A save never writes into the old file. AtomicFile::open() creates a new
-// temporary file beside the target, named ".<base>.tmpXXXXXX", exclusively
+// temporary file beside the target, named ".<base>.tmpXXXXXX" (the base cut
+// to keep the name within 255 bytes), exclusively
 // and never through a link; over an existing target it starts with the
 // target's owner, group and mode, so it is nobody else's to read while it is
 // written. Writes go into a block buffer of our own and
