@@ -120,16 +120,15 @@ TEST_F(DateTest, TextsDenoteLocalTimeAndWriteBackTheSame) {
       {"01/15/2024 06:07:08 PM", "01/15/24 06:07:08 PM", 2024, 1, 15, 18, 7, 8, false},
       {"01/15/2070 06:07:08 PM", nullptr, 2070, 1, 15, 18, 7, 8, false},
       {"12/01/1969 06:07:08 AM", nullptr, 1969, 12, 1, 6, 7, 8, false},
+      {"01/01/1970 12:30:00 AM", "01/01/70 12:30:00 AM", 1970, 1, 1, 0, 30, 0, false},
+      {"12/31/3001 11:59:59 PM", nullptr, 3001, 12, 31, 23, 59, 59, false},
+      {"12/31/9999 11:59:59 PM", nullptr, 9999, 12, 31, 23, 59, 59, false},
       // Three digits count years from 1900, as the tm structure does.
       {"01/15/124 06:07:08 PM", "01/15/24 06:07:08 PM", 2024, 1, 15, 18, 7, 8, false},
   };
   for (const Zone &zone : zones()) {
     set_time_zone(zone.tz);
     for (const Case &c : cases) {
-#ifdef _WIN32
-      // The Windows C library converts no time before 1970.
-      if (c.year < 1970) continue;
-#endif
       std::int64_t seconds = 0;
       ASSERT_TRUE(dadoz::date_parse(exact_copy(c.text).get(), &seconds))
           << zone.tz << " " << c.text;
@@ -163,9 +162,6 @@ TEST_F(DateTest, DatesOfTheNextCenturyKeepTheTwentyCharacterLayout) {
 // Years below 1000 are written with four digits too, zeros first, and read
 // back as written.
 TEST_F(DateTest, EarlyYearsWriteBackWithFourDigits) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the Windows C library converts no time before 1970";
-#endif
   set_time_zone("UTC0");
   for (int year : {0, 1, 999}) {
     const dadoz::Date date{at(year, 3, 4, 17, 8, 9, 0)};

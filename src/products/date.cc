@@ -98,8 +98,24 @@ void local_time_zone_update() {
 // Windows C library's time_t ends in 2038, before the dates of 2069.
 #ifdef _WIN32
 using WideTime = __time64_t;
+
+// The Windows C library converts only times of 1970 to 3000 (UTC). The
+// Gregorian calendar repeats every 400 years, weekdays and all, and the
+// library applies the same offset rules to every year, so a time outside
+// is converted as the same time whole cycles inside, from 1971 to 2370,
+// and moved back.
+constexpr std::int64_t kCycleSeconds = 146097ll * 86400;  // 400 years
+constexpr std::int64_t kCycleLow = 365ll * 86400;         // 1971-01-01 UTC
+
 WideTime make_time(std::tm *fields) {
-  return _mktime64(fields);
+  int cycles = 0;  // whole cycles moved forward
+  if (fields->tm_year < 71) cycles = (71 - fields->tm_year + 399) / 400;
+  if (fields->tm_year > 470) cycles = -((fields->tm_year - 71) / 400);
+  fields->tm_year += 400 * cycles;
+  const WideTime t = _mktime64(fields);
+  fields->tm_year -= 400 * cycles;
+  if (t == static_cast<WideTime>(-1)) return t;
+  return t - static_cast<WideTime>(cycles) * kCycleSeconds;
 }
 #else
 using WideTime = std::time_t;
@@ -110,8 +126,14 @@ WideTime make_time(std::tm *fields) {
 
 bool to_local(std::int64_t seconds, std::tm *out) {
 #ifdef _WIN32
-  const WideTime t = static_cast<WideTime>(seconds);
-  return _localtime64_s(out, &t) == 0;
+  if (seconds < -(std::int64_t{1} << 50) || seconds > (std::int64_t{1} << 50)) return false;
+  std::int64_t cycles = 0;  // whole cycles moved forward, as in make_time
+  if (seconds < kCycleLow) cycles = (kCycleLow - seconds + kCycleSeconds - 1) / kCycleSeconds;
+  if (seconds >= kCycleLow + kCycleSeconds) cycles = -((seconds - kCycleLow) / kCycleSeconds);
+  const WideTime t = static_cast<WideTime>(seconds + cycles * kCycleSeconds);
+  if (_localtime64_s(out, &t) != 0) return false;
+  out->tm_year -= static_cast<int>(400 * cycles);
+  return true;
 #else
   if (seconds < static_cast<std::int64_t>(std::numeric_limits<std::time_t>::min()) ||
       seconds > static_cast<std::int64_t>(std::numeric_limits<std::time_t>::max())) {
