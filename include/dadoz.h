@@ -371,11 +371,10 @@ DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
  * value turns out absent) and the field set from `text`: a number, size or
  * mode is read as unsigned decimal digits (none: 0, so an empty text or "K"
  * alone is 0), optionally followed by K (times 1024) or M (times 1048576),
- * with spaces around; any other text stores an absent value. The mode is stored as given. A flag becomes true when the
- * text is "TRUE" in any letter case, false otherwise. The parent becomes
- * that name; the other fields the text as given. A null text stores an
- * absent number or parent, an empty text, or a false flag. No memory:
- * message 2641, returns 1008 (the field keeps its old value).
+ * with spaces around; any other text stores an absent value. The mode is stored as given. A flag
+ * becomes true when the text is "TRUE" in any letter case, false otherwise. The parent becomes that
+ * name; the other fields the text as given. A null text stores an absent number or parent, an empty
+ * text, or a false flag. No memory: message 2641, returns 1008 (the field keeps its old value).
  * ------------------------------------------------------------------------ */
 
 /* Loads the registry `name` under `directory` (directory\VEZIDIZ\name.RGS),
@@ -479,7 +478,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxrsst(ekdx_registry *handle, const char *name, c
  * the count 0 for no references. Returns 0; 6 and message 2650 when the
  * entry is not found (or the handle is null); 1011 and 2670 when there is
  * no memory for the working list; 1008 and 2641 when there is none for the
- * array or a copy (*names NULL, *count 0). */
+ * array or a copy, or the entry holds more than 65535 references (*names
+ * NULL, *count 0). */
 DADOZ_API int32_t DADOZ_CALL ekdxrgr(ekdx_registry *handle, const char *name, uint16_t *count,
                                      char ***names, char **err);
 

@@ -648,6 +648,36 @@ TEST_F(RegistryFileTest, ReferencesResolveToEntriesBeforeAndAfterThem) {
   ekdxrr(handle);
 }
 
+// The file may hold a list longer than the 16-bit count can tell: it is
+// refused whole rather than handed out cut, and saved whole.
+TEST_F(RegistryFileTest, AReferenceListLongerThanTheCountIsRefusedNotCut) {
+  for (const std::size_t length : {65535u, 65536u}) {
+    SCOPED_TRACE(length);
+    std::string list = "A";
+    for (std::size_t i = 1; i < length; ++i) list += ",A";
+    write_file(main_file(),
+               "1 A root \"a\" \"1\" \"A\" 1 \"01/01/96 01:00:00 AM\" [" + list + "] \"a\" true\n");
+    ekdx_registry *handle = load();
+    char **array = nullptr;
+    uint16_t count = 99;
+    char *err = nullptr;
+    const int32_t code = ekdxrgr(handle, "A", &count, &array, &err);
+    if (length == 65535) {
+      EXPECT_EQ(code, DADOZ_OK);
+      EXPECT_EQ(take_array(array, count).size(), 65535u);
+    } else {
+      EXPECT_EQ(code, DADOZ_NOMEM);
+      EXPECT_EQ(take(err), message_text(DADOZ_MSG_NOMEM));
+      EXPECT_EQ(count, 0);
+      EXPECT_EQ(array, nullptr);
+    }
+    ASSERT_EQ(set(ekdxrsv, handle, "A", "2"), DADOZ_OK);
+    ASSERT_EQ(ekdxrs(handle), DADOZ_OK);
+    EXPECT_NE(read_file(main_file()).find("[" + list + "]"), std::string::npos);
+    ekdxrr(handle);
+  }
+}
+
 TEST_F(RegistryFileTest, ReferencesAreHeldInTheReverseOfTheGivenOrder) {
   ekdx_registry *handle = load();
   ASSERT_EQ(set_references(handle, "Setup", {"beta", "Gamma", "x"}), DADOZ_OK);

@@ -543,6 +543,13 @@ std::int32_t get_references(ekdx_registry *handle, const char *name, std::uint16
   if (names != nullptr) *names = nullptr;
   const std::uint16_t length = list_length(context, entry->references);
   if (length == 0) return DADOZ_OK;
+  if (length == UINT16_MAX) {
+    // A list the file held longer than the 16-bit count can tell is refused
+    // whole, never handed out cut.
+    const ListCell *cell = entry->references;
+    for (std::uint16_t i = 0; i < length; ++i) cell = cell->tail;
+    if (!list_is_end(context, cell)) return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
+  }
 
   // The names, gathered in list order.
   auto **gathered = static_cast<const char **>(mem_alloc(length * sizeof(const char *)));
