@@ -116,8 +116,8 @@ bool namespace_next_binding(Context *context, Namespace *ns, String **atom, Valu
 // Releases the name space: unless closed already, its bindings table (keys
 // and values untouched), its atom table (calling `atom_release` on every
 // atom), its owned values (calling `owned_release` on each) and its entry in
-// the parent's children; then the record. Children are not released (they
-// are told nothing; release them first). Files pass string_release_value and
+// the parent's children; then the record. Children are not released; those
+// still alive no longer have a parent. Files pass string_release_value and
 // value_release.
 void namespace_release(Context *context, Namespace *ns, ReleaseFn atom_release,
                        ReleaseFn owned_release) noexcept;
