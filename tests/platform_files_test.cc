@@ -494,6 +494,15 @@ TEST_F(Files, AtomicSaveReplacesAndKeepsAttributes) {
     EXPECT_EQ(entries(), std::vector<std::string>{"prod.prd"});
     EXPECT_TRUE(file_unchanged(p.c_str(), fp));
   }
+  // A file named in another letter case keeps the name it has.
+  spit(path("Mixed.Map"), "old");
+  AtomicFile other_case;
+  ASSERT_EQ(other_case.open(win(path("MIXED.MAP")).c_str()), 0);
+  ASSERT_EQ(other_case.put('m'), 0);
+  ASSERT_EQ(other_case.commit(), 0);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Mixed.Map", "prod.prd"}));
+  EXPECT_EQ(slurp(path("Mixed.Map")), "m");
+  fs::remove(path("Mixed.Map"));
   // A new file is made by the same path.
   AtomicFile fresh;
   ASSERT_EQ(fresh.open(win(path("new.map")).c_str()), 0);

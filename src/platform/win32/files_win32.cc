@@ -70,12 +70,26 @@ BOOL replace_by_renames(const std::string &temp, const std::string &target) noex
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
     return MoveFileA(temp.c_str(), target.c_str());
   }
+  // The new file takes the name as the directory holds it, not as the
+  // caller spelled it (the names match without regard to case), as a file
+  // written in place would keep it.
+  std::string stored = target;
+  WIN32_FIND_DATAA found;
+  if (target.find_first_of("*?") == std::string::npos) {
+    HANDLE search = FindFirstFileA(target.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      FindClose(search);
+      const std::size_t cut = target.find_last_of("\\/:");
+      stored =
+          (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + found.cFileName;
+    }
+  }
   // The temporary's name is new and exclusive, so is this one beside it.
   const std::string aside = temp + ".old";
   if (!MoveFileA(target.c_str(), aside.c_str())) return FALSE;
-  if (!MoveFileA(temp.c_str(), target.c_str())) {
+  if (!MoveFileA(temp.c_str(), stored.c_str())) {
     const DWORD error = GetLastError();
-    MoveFileA(aside.c_str(), target.c_str());
+    MoveFileA(aside.c_str(), stored.c_str());
     SetLastError(error);
     return FALSE;
   }
