@@ -88,6 +88,8 @@ struct Parser {
             ++i;
           }
           if (v > 0xFF) return fail("\\u escape above \\u00ff (texts are bytes)");
+          // The files' texts end at a zero byte; one here would cut the text.
+          if (v == 0) return fail("\\u0000 in a string (a text cannot hold a zero byte)");
           out->push_back(static_cast<char>(v));
           break;
         }

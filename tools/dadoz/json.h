@@ -1,7 +1,8 @@
 // A small JSON value with a reader and a pretty writer, enough for the
 // tool's export and import forms. Texts are byte strings: the writer gives
 // bytes 0x80 to 0xFF as \u0080 to \u00ff and the reader takes such escapes
-// back to single bytes, so every byte string survives a round trip.
+// back to single bytes, so every byte string survives a round trip. The reader
+// refuses \u0000: the files' texts end at a zero byte.
 #pragma once
 
 #include <cstdint>

@@ -73,6 +73,33 @@ function(expect_check_stops sample from to broken says)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
+# Imports the JSON form of `sample` (exported to WORK/SAMPLE.json) with every
+# `from` replaced by `to` over the copy of the sample in WORK, and fails the
+# case unless the import exits with `code` and leaves the copy's bytes as they
+# were.
+function(expect_import_refused sample from to code)
+  file(READ ${WORK}/${sample}.json text)
+  string(FIND "${text}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${CASE}: the JSON of ${sample} holds no ${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" text "${text}")
+  file(WRITE ${WORK}/refused.json "${text}")
+  dadoz(import ${WORK}/refused.json ${WORK}/${sample})
+  if(NOT rc EQUAL ${code})
+    message(SEND_ERROR "${CASE}: ${sample} with ${to}: import exit ${rc}, expected ${code}\n${err}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAMPLES}/${sample} ${WORK}/${sample}
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(SEND_ERROR "${CASE}: ${sample} with ${to}: a refused import changed the target")
+    math(EXPR failures "${failures} + 1")
+    file(COPY_FILE ${SAMPLES}/${sample} ${WORK}/${sample})
+  endif()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
 # Windows builds (run under an emulator) write text files with CR LF line
 # ends; there the files are compared line by line.
 set(eol)
@@ -120,6 +147,22 @@ if(CASE STREQUAL "roundtrip")
   dadoz_expect(0 export ${WORK}/latin.prd --json -o ${WORK}/latin2.json)
   file(READ ${WORK}/latin2.json j2)
   expect_has("${j2}" "Harbor \\u00e9 Suite" "a byte above 0x7F did not survive")
+endif()
+
+if(CASE STREQUAL "refusals")
+  # JSON the files cannot hold is refused (exit 4), whichever kind it is for,
+  # and the target keeps its bytes.
+  foreach(s IN LISTS samples)
+    dadoz_expect(0 export ${WORK}/${s} --json -o ${WORK}/${s}.json)
+  endforeach()
+  # A zero byte would end the text where it stands.
+  expect_import_refused(suite.prd "\"label\": \"Harbor Suite\"" "\"label\": \"a\\u0000b\"" 4)
+  expect_import_refused(suite.prd "\"name\": \"viewer\"" "\"name\": \"vi\\u0000ewer\"" 4)
+  expect_import_refused(suite.map "\"item\": \"Harbor Suite\"" "\"item\": \"a\\u0000b\"" 4)
+  expect_import_refused(VEZIDIZ/HOME.RGS "\"The whole suite\"" "\"a\\u0000b\"" 4)
+  expect_import_refused(releases.ini "\"Harbor Suite 2.1, full\"" "\"a\\u0000b\"" 4)
+  expect_import_refused(overlays.ini "\"Everything for writing\"" "\"a\\u0000b\"" 4)
+  expect_import_refused(overlays.ini "\"editor_help\"" "\"editor\\u0000help\"" 4)
 endif()
 
 if(CASE STREQUAL "check")
