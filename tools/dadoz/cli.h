@@ -142,6 +142,10 @@ using Command = int (*)(const Args &);
 struct Kind {
   const char *name;
   Command show, get, set, insert, remove, export_json, import_json, check;
+  // The --NAME options (blank-separated names) that insert takes, and that
+  // get and set take; the command line refuses any other.
+  const char *insert_options;
+  const char *field_options;
 };
 
 const Kind *products_kind();

@@ -597,16 +597,27 @@ const char *overlays_usage() {
 }
 
 const Kind *releases_kind() {
-  static const Kind k{"releases",      releases_show,   releases_get,
-                      releases_set,    releases_insert, releases_delete,
-                      releases_export, releases_import, releases_check};
+  static const Kind k{"releases",      releases_show,
+                      releases_get,    releases_set,
+                      releases_insert, releases_delete,
+                      releases_export, releases_import,
+                      releases_check,  "description version part-number packages",
+                      "package"};
   return &k;
 }
 
 const Kind *overlays_kind() {
-  static const Kind k{"overlays",      overlays_show,   overlays_get,
-                      overlays_set,    overlays_insert, overlays_delete,
-                      overlays_export, overlays_import, overlays_check};
+  static const Kind k{"overlays",
+                      overlays_show,
+                      overlays_get,
+                      overlays_set,
+                      overlays_insert,
+                      overlays_delete,
+                      overlays_export,
+                      overlays_import,
+                      overlays_check,
+                      "description products",
+                      ""};
   return &k;
 }
 

@@ -180,6 +180,20 @@ bool takes_value(const std::string &o) {
   return o != "json" && o != "help";
 }
 
+// A --NAME option the command does not take: a misspelled one would
+// otherwise be dropped and the edit saved without it. `allowed` holds the
+// names the command takes, separated by blanks.
+int unknown_option(const Args &a, const std::string &allowed, const std::string &what) {
+  const std::string words = " " + allowed + " ";
+  for (const auto &named : a.named) {
+    if (words.find(" " + named.first + " ") == std::string::npos) {
+      return fail(kExitUsage, "no option --" + named.first + " for " + what + "; see dadoz " +
+                                  a.command + " --help");
+    }
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int run(int argc, char **argv) {
@@ -247,6 +261,15 @@ int run(int argc, char **argv) {
     std::cout << h;
     return kExitOk;
   }
+  if (c == "msg") {
+    const std::string sub = a.pos.empty() ? "" : a.pos[0];
+    const int rc = unknown_option(a,
+                                  sub == "compile" ? "per-block"
+                                  : sub == "show"  ? "dir"
+                                                   : "",
+                                  "msg " + sub);
+    if (rc != kExitOk) return rc;
+  }
   if (c == "msg" && !a.pos.empty() && a.pos[0] != "show") return msg_command(a);
   if (c == "msg" && a.has("dir")) {
     // The message file is searched first under the directory the variable
@@ -259,6 +282,9 @@ int run(int argc, char **argv) {
   }
   if (!edit && c != "show" && c != "check" && c != "export" && c != "import" && c != "msg")
     return fail(kExitUsage, "no command " + c + "; see dadoz --help");
+  if (!edit && c != "msg") {
+    if (const int rc = unknown_option(a, "", c); rc != kExitOk) return rc;
+  }
 
   const std::int32_t up = ekdxin();
   if (up != 0) {
@@ -301,6 +327,14 @@ int run(int argc, char **argv) {
     return fail(kExitUsage, "cannot tell the kind of " + a.pos[0] + "; give --kind");
   const Kind *k = kind_named(kind);
   if (k == nullptr) return fail(kExitUsage, "no kind " + kind);
+  if (edit) {
+    const int rc = unknown_option(a,
+                                  c == "insert"              ? k->insert_options
+                                  : c == "get" || c == "set" ? k->field_options
+                                                             : "",
+                                  c + " of " + kind + " files");
+    if (rc != kExitOk) return rc;
+  }
   Command cmd = c == "show"     ? k->show
                 : c == "get"    ? k->get
                 : c == "set"    ? k->set

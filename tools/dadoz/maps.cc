@@ -329,7 +329,18 @@ const char *maps_usage() {
 }
 
 const Kind *maps_kind() {
-  static const Kind k{"map", show, get, set, insert, remove, export_json, import_json, check};
+  static const Kind k{"map",
+                      show,
+                      get,
+                      set,
+                      insert,
+                      remove,
+                      export_json,
+                      import_json,
+                      check,
+                      "source destination size start-disk total-disks icon program-group item "
+                      "command instantiate append compress",
+                      ""};
   return &k;
 }
 

@@ -282,7 +282,18 @@ const char *products_usage() {
 }
 
 const Kind *products_kind() {
-  static const Kind k{"products", show, get, set, insert, remove, export_json, import_json, check};
+  static const Kind k{"products",
+                      show,
+                      get,
+                      set,
+                      insert,
+                      remove,
+                      export_json,
+                      import_json,
+                      check,
+                      "number size filename version label location parent description visible "
+                      "selected open",
+                      ""};
   return &k;
 }
 

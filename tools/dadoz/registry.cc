@@ -304,6 +304,7 @@ const char *registry_usage() {
          "  dadoz insert FILE ENTRY --number N [--parent NAME] [--size N] [--filename T]\n"
          "               [--version T] [--label T] [--date \"MM/DD/YY hh:mm:ss AM\"]\n"
          "               [--mode N] [--description T] [--open TRUE|FALSE]\n"
+         "               [--visible TRUE|FALSE]\n"
          "               [--references NAME1,NAME2]\n"
          "  dadoz delete FILE ENTRY\n"
          "  FIELD: number, parent, filename, version, label, size, description, open,\n"
@@ -311,7 +312,18 @@ const char *registry_usage() {
 }
 
 const Kind *registry_kind() {
-  static const Kind k{"registry", show, get, set, insert, remove, export_json, import_json, check};
+  static const Kind k{"registry",
+                      show,
+                      get,
+                      set,
+                      insert,
+                      remove,
+                      export_json,
+                      import_json,
+                      check,
+                      "number parent size filename version label date mode description open "
+                      "visible references",
+                      ""};
   return &k;
 }
 

@@ -303,6 +303,18 @@ if(CASE STREQUAL "errors")
   dadoz_expect(2 export ${WORK}/suite.prd)
   file(WRITE ${WORK}/unknown.txt "nothing here\n")
   dadoz_expect(2 show ${WORK}/unknown.txt)
+  # A misspelled option is refused rather than left out of the edit, for
+  # every kind; also an option of another command.
+  foreach(row "suite.prd|newp|--number|9|--parnt|editor" "suite.map|BASE|dll|--sorce|x.dll"
+          "VEZIDIZ/HOME.RGS|newp|--number|9|--verison|3.0" "releases.ini|HS22|--verison|2.2"
+          "overlays.ini|New|--product|suite" "releases.ini|HS22|--package|BASE")
+    string(REPLACE "|" ";" args "${row}")
+    list(POP_FRONT args file)
+    dadoz_expect(2 insert ${WORK}/${file} ${args})
+    expect_has("${err}" "no option --" "insert into ${file} with ${args} gave: ${err}")
+  endforeach()
+  dadoz_expect(2 show --bogus 1 ${WORK}/suite.prd)
+  dadoz_expect(2 msg show --per-block 2 2644)
   # A registry file is found by its place only.
   file(COPY_FILE ${WORK}/VEZIDIZ/HOME.RGS ${WORK}/home.rgs)
   dadoz_expect(2 show ${WORK}/home.rgs)
