@@ -219,11 +219,9 @@ int releases_delete(const Args &a) {
   return saved(ekdxls(r.h, 1));
 }
 
-int releases_export(const Args &a) {
-  const std::string &path = a.pos[0];
-  Releases r;
-  int rc = kExitOk;
-  if (!load_releases(path, &r, &rc)) return rc;
+// The JSON form of the release list loaded from `path` as `h`: kExitOk, or
+// the exit code after saying why not.
+int releases_json(const std::string &path, ekdx_release *h, Json *out) {
   Json doc = Json::object();
   doc.add("kind", Json::of("releases"));
   // No getter gives the format version; the load accepted it, so it is
@@ -232,14 +230,14 @@ int releases_export(const Args &a) {
   Json &releases = doc.add("releases", Json::array());
   std::vector<std::string> order;
   std::set<std::string> seen_release;
-  for (const std::string &n : release_names(r.h)) {
+  for (const std::string &n : release_names(h)) {
     if (!seen_release.insert(upper(n)).second) return named_twice("release " + n, "the first");
     Json o = Json::object();
     o.add("name", Json::of(n));
     std::int32_t code = 0;
-    o.add("version", Json::of(rget(r.h, ekdxlgv, n, &code)));
-    o.add("description", Json::of(rget(r.h, ekdxlgd, n, &code)));
-    o.add("part_number", Json::of(rget(r.h, ekdxlgpn, n, &code)));
+    o.add("version", Json::of(rget(h, ekdxlgv, n, &code)));
+    o.add("description", Json::of(rget(h, ekdxlgd, n, &code)));
+    o.add("part_number", Json::of(rget(h, ekdxlgpn, n, &code)));
     Json list = Json::array();
     for (const std::string &s : package_sections(path, n)) {
       list.push(Json::of(s));
@@ -260,16 +258,60 @@ int releases_export(const Args &a) {
     for (const RField &f : kPackageFields) {
       std::string key = f.word;
       for (char &c : key) c = c == '-' ? '_' : c;
-      p.add(key, Json::of(rget(r.h, f.get, s, &code)));
+      p.add(key, Json::of(rget(h, f.get, s, &code)));
     }
     p.add("part_number", Json::of(profile(path, s, "PART_NUMBER")));
     packages.push(std::move(p));
   }
+  *out = std::move(doc);
+  return kExitOk;
+}
+
+int releases_export(const Args &a) {
+  const std::string &path = a.pos[0];
+  Releases r;
+  int rc = kExitOk;
+  if (!load_releases(path, &r, &rc)) return rc;
+  Json doc;
+  if (rc = releases_json(path, r.h, &doc); rc != kExitOk) return rc;
   return write_export(a, doc);
 }
 
 bool one_line(const std::string &s) {
   return s.find_first_of("\n\r") == std::string::npos;
+}
+
+// The text members `keys` of `o`, in that order; false with a message when
+// one is not a string.
+bool json_text_row(const Json &o, std::initializer_list<const char *> keys,
+                   std::vector<std::string> *out, std::string *error) {
+  out->clear();
+  for (const char *k : keys) {
+    out->emplace_back();
+    if (!json_text(o, k, &out->back(), error)) return false;
+  }
+  return true;
+}
+
+constexpr std::initializer_list<const char *> kReleaseKeys = {"name", "version", "description",
+                                                              "part_number"};
+constexpr std::initializer_list<const char *> kPackageKeys = {
+    "section",    "name",      "version", "description", "os",
+    "os_version", "long_name", "medium",  "part_number"};
+
+// The first text of `want` (the JSON's, under `keys`) that `got` (the saved
+// file's JSON form) does not hold as given; empty when all read back.
+std::string first_changed(const std::vector<std::string> &want, const Json &got,
+                          std::initializer_list<const char *> keys) {
+  std::size_t i = 0;
+  for (const char *k : keys) {
+    const Json *v = got.get(k);
+    const std::string back = v != nullptr ? v->text : "";
+    if (back != want[i])
+      return "\"" + std::string(k) + "\" \"" + want[i] + "\" reads back as \"" + back + "\"";
+    ++i;
+  }
+  return "";
 }
 
 int releases_import(const Args &a) {
@@ -284,37 +326,78 @@ int releases_import(const Args &a) {
   if (releases == nullptr || packages == nullptr ||
       !json_text(doc, "format_version", &format, &error))
     return fail(kExitData, json_path + ": not a release list's JSON form");
+  const auto refuse = [&](const std::string &why) {
+    return fail(kExitData, json_path + ": " + why);
+  };
+  // A release name or package section: an item of a comma-separated list.
+  const auto list_item = [](const std::string &s) {
+    return !s.empty() && s.find(',') == std::string::npos;
+  };
+
+  struct Wanted {
+    std::vector<std::string> texts;  // kReleaseKeys
+    std::vector<std::string> packages;
+  };
+  std::vector<Wanted> wanted;
+  std::vector<std::vector<std::string>> wanted_packages;  // kPackageKeys
+  for (const Json &o : releases->items) {
+    Wanted w;
+    if (!json_text_row(o, kReleaseKeys, &w.texts, &error) ||
+        !json_texts(o, "packages", &w.packages, &error))
+      return refuse("release: " + error);
+    for (const std::string &s : w.texts)
+      if (!one_line(s)) return refuse("a value holds a line end");
+    if (!list_item(w.texts[0]))
+      return refuse("release \"" + w.texts[0] +
+                    "\": a release name cannot be empty or hold a comma");
+    for (const std::string &s : w.packages) {
+      if (!one_line(s) || !list_item(s))
+        return refuse("release " + w.texts[0] + ": package \"" + s +
+                      "\": a section name cannot be empty or hold a comma or a line end");
+    }
+    wanted.push_back(std::move(w));
+  }
+  for (const Json &p : packages->items) {
+    std::vector<std::string> v;
+    if (!json_text_row(p, kPackageKeys, &v, &error)) return refuse("package: " + error);
+    for (const std::string &s : v)
+      if (!one_line(s)) return refuse("a value holds a line end");
+    for (const auto &q : wanted_packages) {
+      if (equal_fold(q[0], v[0])) return refuse("package " + v[0] + " is given twice");
+    }
+    bool listed = false;
+    for (const Wanted &w : wanted) {
+      for (const std::string &s : w.packages) listed = listed || equal_fold(s, v[0]);
+    }
+    // The library keeps only the packages a release lists.
+    if (!listed) return refuse("package " + v[0] + " is listed by no release");
+    wanted_packages.push_back(std::move(v));
+  }
+  for (const Wanted &w : wanted) {
+    for (const std::string &s : w.packages) {
+      bool given = false;
+      for (const auto &q : wanted_packages) given = given || equal_fold(q[0], s);
+      if (!given)
+        return refuse("package " + s + " of release " + w.texts[0] + " is not in \"packages\"");
+    }
+  }
+
   // The file as the library reads it; it then writes it in its own form.
-  std::string seed = "[General]\nFORMAT_VERSION=" + format + "\nRELEASE=";
   std::vector<std::string> names;
   std::string sections_text;
-  for (const Json &o : releases->items) {
-    std::string name, version, description, part;
-    std::vector<std::string> list;
-    if (!json_text(o, "name", &name, &error) || !json_text(o, "version", &version, &error) ||
-        !json_text(o, "description", &description, &error) ||
-        !json_text(o, "part_number", &part, &error) || !json_texts(o, "packages", &list, &error))
-      return fail(kExitData, json_path + ": release: " + error);
-    names.push_back(name);
-    sections_text += "\n[" + name + "]\nDESCRIPTION=" + description + "\nVERSION=" + version +
-                     "\nPART_NUMBER=" + part + "\nPACKAGES=" + join(list, ",") + "\n";
-    for (const std::string *s : {&name, &version, &description, &part})
-      if (!one_line(*s)) return fail(kExitData, json_path + ": a value holds a line end");
+  for (const Wanted &w : wanted) {
+    names.push_back(w.texts[0]);
+    sections_text += "\n[" + w.texts[0] + "]\nDESCRIPTION=" + w.texts[2] +
+                     "\nVERSION=" + w.texts[1] + "\nPART_NUMBER=" + w.texts[3] +
+                     "\nPACKAGES=" + join(w.packages, ",") + "\n";
   }
-  seed += join(names, ",") + "\n" + sections_text;
-  for (const Json &p : packages->items) {
-    const char *keys[] = {"section",    "name",      "version", "description", "os",
-                          "os_version", "long_name", "medium",  "part_number"};
-    const char *file_keys[] = {nullptr,      "NAME",      "VERSION", "DESCRIPTION", "OS",
-                               "OS_VERSION", "LONG_NAME", "MEDIA",   "PART_NUMBER"};
-    std::string v[9];
-    for (int i = 0; i < 9; ++i) {
-      if (!json_text(p, keys[i], &v[i], &error))
-        return fail(kExitData, json_path + ": package: " + error);
-      if (!one_line(v[i])) return fail(kExitData, json_path + ": a value holds a line end");
-    }
+  std::string seed = "[General]\nFORMAT_VERSION=" + format + "\nRELEASE=" + join(names, ",") +
+                     "\n" + sections_text;
+  const char *file_keys[] = {"NAME",       "VERSION",   "DESCRIPTION", "OS",
+                             "OS_VERSION", "LONG_NAME", "MEDIA",       "PART_NUMBER"};
+  for (const auto &v : wanted_packages) {
     seed += "\n[" + v[0] + "]\n";
-    for (int i = 1; i < 9; ++i) seed += std::string(file_keys[i]) + "=" + v[i] + "\n";
+    for (int i = 1; i < 9; ++i) seed += std::string(file_keys[i - 1]) + "=" + v[i] + "\n";
   }
   Staged temp(target);
   if (const int rc = temp.write(seed); rc != kExitOk) return rc;
@@ -323,12 +406,44 @@ int releases_import(const Args &a) {
     int rc = kExitOk;
     if (!load_releases(temp.path(), &r, &rc)) return rc;
     if (release_names(r.h).size() != names.size()) {
-      return fail(kExitData, json_path +
-                                 ": the release names do not read back (a name empty "
-                                 "or holding a comma?)");
+      return refuse("the release names do not read back (a name empty or holding a comma?)");
     }
     const std::int32_t code = ekdxls(r.h, 1);
     if (code != 0) return save_failure(code);
+  }
+  // What the saved file reads back as must be what the JSON gives: the
+  // reader takes the blanks off the ends of a value.
+  {
+    Releases r;
+    int rc = kExitOk;
+    if (!load_releases(temp.path(), &r, &rc)) return rc;
+    Json back;
+    if (rc = releases_json(temp.path(), r.h, &back); rc != kExitOk) return rc;
+    if (const Json *f = back.get("format_version"); f == nullptr || f->text != format)
+      return refuse("\"format_version\" \"" + format + "\" does not read back as given");
+    const Json *got = back.get("releases");
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      const Json &o = got->items[i];
+      std::string changed = first_changed(wanted[i].texts, o, kReleaseKeys);
+      std::vector<std::string> list;
+      json_texts(o, "packages", &list, &error);
+      if (changed.empty() && list != wanted[i].packages) changed = "its packages do not read back";
+      if (!changed.empty())
+        return refuse("release " + wanted[i].texts[0] + ": " + changed +
+                      " (a value cannot begin or end with a blank)");
+    }
+    for (const Json &p : back.get("packages")->items) {
+      const Json *section = p.get("section");
+      for (std::vector<std::string> v : wanted_packages) {
+        if (!equal_fold(v[0], section->text)) continue;
+        // The section is spelled as the releases first name it.
+        v[0] = section->text;
+        const std::string changed = first_changed(v, p, kPackageKeys);
+        if (!changed.empty())
+          return refuse("package " + v[0] + ": " + changed +
+                        " (a value cannot begin or end with a blank)");
+      }
+    }
   }
   return temp.commit();
 }

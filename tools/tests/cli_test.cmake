@@ -163,6 +163,15 @@ if(CASE STREQUAL "refusals")
   expect_import_refused(releases.ini "\"Harbor Suite 2.1, full\"" "\"a\\u0000b\"" 4)
   expect_import_refused(overlays.ini "\"Everything for writing\"" "\"a\\u0000b\"" 4)
   expect_import_refused(overlays.ini "\"editor_help\"" "\"editor\\u0000help\"" 4)
+  # Release-list values the reader would take back changed: without the
+  # blanks around them, cut at a comma; packages it would drop or make up.
+  expect_import_refused(releases.ini "\"version\": \"2.1\"" "\"version\": \" 2.1\"" 4)
+  expect_import_refused(releases.ini "\"name\": \"HS21\"" "\"name\": \" HS21\"" 4)
+  expect_import_refused(releases.ini "\"os\": \"nt\"" "\"os\": \"nt \"" 4)
+  expect_import_refused(releases.ini "[\"BASE\", \"EDITOR\", \"VIEWER\"]" "[\"BASE,EDITOR\"]" 4)
+  expect_import_refused(releases.ini "\"section\": \"EDITOR\"" "\"section\": \"BASE\"" 4)
+  expect_import_refused(releases.ini "[\"BASE\", \"EDITOR\", \"VIEWER\"]" "[\"BASE\", \"EDITOR\"]" 4)
+  expect_import_refused(releases.ini "[\"BASE\", \"EDITOR\"]" "[\"BASE\", \"EDITOR\", \"EXTRA\"]" 4)
 endif()
 
 if(CASE STREQUAL "check")
