@@ -131,7 +131,9 @@ int named_twice(const std::string &item, const char *reached);
 // Writes an export's JSON form to standard output, or to `-o OUT`.
 int write_export(const Args &a, const Json &doc);
 // A text the record files (products, maps, registries) can hold as a
-// string: no double quote and no line end in it.
+// string: no double quote in it, and no carriage return before a line feed
+// (the reader drops that one). Line feeds and other carriage returns read
+// back as written.
 bool quotable(const std::string &s);
 // A whole decimal text of a number getter, as a JSON number (null when absent).
 Json number_json(const std::string &text, bool present);

@@ -274,7 +274,7 @@ int write_export(const Args &a, const Json &doc) {
 }
 
 bool quotable(const std::string &s) {
-  return s.find_first_of("\"\n\r") == std::string::npos;
+  return s.find('"') == std::string::npos && s.find("\r\n") == std::string::npos;
 }
 
 Json number_json(const std::string &text, bool present) {

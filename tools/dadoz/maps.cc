@@ -272,7 +272,7 @@ int import_json(const Args &a) {
         if (!quotable(*x))
           return fail(kExitData,
                       json_path + ": group " + name +
-                          ": a text holding a double quote or a line end cannot be written");
+                          ": a text holding a double quote or a CR LF line end cannot be written");
       }
       seed += "  \"" + t[0] + "\" \"" + t[1] + "\" \"" + t[2] + "\" " + n[0];
       for (bool b : f) seed += b ? " true" : " false";

@@ -231,7 +231,7 @@ int import_json(const Args &a) {
       if (!quotable(*s))
         return fail(kExitData,
                     json_path + ": product " + name +
-                        ": a text holding a double quote or a line end cannot be written");
+                        ": a text holding a double quote or a CR LF line end cannot be written");
     }
     seed += number + " " + name + " " + parent;
     for (const std::string &t : texts) seed += " \"" + t + "\"";

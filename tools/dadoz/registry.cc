@@ -263,7 +263,7 @@ int import_json(const Args &a) {
       if (!quotable(*s))
         return fail(kExitData,
                     json_path + ": entry " + name +
-                        ": a text holding a double quote or a line end cannot be written");
+                        ": a text holding a double quote or a CR LF line end cannot be written");
     seed += number + " " + name + " " + parent + " \"" + filename + "\" \"" + version + "\" \"" +
             label + "\" " + size + " \"" + date + "\" [" + join(refs, ",") + "] \"" + description +
             "\" " + (open ? "true" : "false") + "\n";

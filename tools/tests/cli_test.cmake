@@ -139,6 +139,21 @@ if(CASE STREQUAL "roundtrip")
   file(WRITE ${WORK}/bad.json "{\"kind\": \"products\", \"products\": [")
   dadoz_expect(4 import ${WORK}/bad.json ${WORK}/suite.prd)
   expect_same_text(${SAMPLES}/suite.prd ${WORK}/suite.prd "a refused import changed the target")
+  # A string of the record files holds line feeds and lone carriage returns
+  # as they stand: an import writes them and the export gives them back.
+  file(MAKE_DIRECTORY ${WORK}/lines/VEZIDIZ)
+  foreach(row "suite.prd|Harbor Suite" "suite.map|Harbor Suite" "VEZIDIZ/HOME.RGS|The whole suite")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 s)
+    list(GET row 1 text)
+    file(READ ${WORK}/${s}.json j)
+    string(REPLACE "\"${text}\"" "\"\\nHarbor\\n\\rSuite\\r\"" j "${j}")
+    file(WRITE ${WORK}/lines.json "${j}")
+    dadoz_expect(0 import ${WORK}/lines.json ${WORK}/lines/${s})
+    dadoz_expect(0 export ${WORK}/lines/${s} --json -o ${WORK}/lines/${s}.json)
+    file(READ ${WORK}/lines/${s}.json j2)
+    expect("j STREQUAL j2" "${s}: line ends in a string do not survive import and export")
+  endforeach()
   # Texts survive as bytes: a byte above 0x7F goes out as \u00XX and back.
   file(READ ${WORK}/suite.prd.json j)
   string(REPLACE "Harbor Suite" "Harbor \\u00e9 Suite" j "${j}")
@@ -163,6 +178,10 @@ if(CASE STREQUAL "refusals")
   expect_import_refused(releases.ini "\"Harbor Suite 2.1, full\"" "\"a\\u0000b\"" 4)
   expect_import_refused(overlays.ini "\"Everything for writing\"" "\"a\\u0000b\"" 4)
   expect_import_refused(overlays.ini "\"editor_help\"" "\"editor\\u0000help\"" 4)
+  # Reading drops a carriage return before a line feed, in a string too.
+  expect_import_refused(suite.prd "\"Harbor Suite\"" "\"Harbor\\r\\nSuite\"" 4)
+  expect_import_refused(suite.map "\"Harbor Suite\"" "\"Harbor\\r\\nSuite\"" 4)
+  expect_import_refused(VEZIDIZ/HOME.RGS "\"The whole suite\"" "\"a\\r\\nb\"" 4)
   # Release-list values the reader would take back changed: without the
   # blanks around them, cut at a comma; packages it would drop or make up.
   expect_import_refused(releases.ini "\"version\": \"2.1\"" "\"version\": \" 2.1\"" 4)
