@@ -340,6 +340,7 @@ int releases_import(const Args &a) {
   };
   std::vector<Wanted> wanted;
   std::vector<std::vector<std::string>> wanted_packages;  // kPackageKeys
+  std::set<std::string> seen;  // release names, without regard to letter case
   for (const Json &o : releases->items) {
     Wanted w;
     if (!json_text_row(o, kReleaseKeys, &w.texts, &error) ||
@@ -350,6 +351,8 @@ int releases_import(const Args &a) {
     if (!list_item(w.texts[0]))
       return refuse("release \"" + w.texts[0] +
                     "\": a release name cannot be empty or hold a comma");
+    if (!seen.insert(upper(w.texts[0])).second)
+      return refuse("release " + w.texts[0] + " is named twice");
     for (const std::string &s : w.packages) {
       if (!one_line(s) || !list_item(s))
         return refuse("release " + w.texts[0] + ": package \"" + s +

@@ -247,9 +247,12 @@ int import_json(const Args &a) {
   };
   std::vector<Wanted> wanted;
   std::string seed;
+  std::set<std::string> seen;  // group names, without regard to letter case
   for (const Json &g : groups->items) {
     std::string name;
     if (!json_text(g, "name", &name, &error)) return fail(kExitData, json_path + ": " + error);
+    if (!seen.insert(upper(name)).second)
+      return fail(kExitData, json_path + ": group " + name + " is named twice");
     const Json *components = array_member(g, "components");
     if (components == nullptr)
       return fail(kExitData, json_path + ": group " + name + ": \"components\" must be an array");

@@ -211,6 +211,9 @@ int import_json(const Args &a) {
   };
   std::vector<Wanted> wanted;
   std::string seed;
+  // Names compare without regard to letter case; the setters below and every
+  // later caller would reach only one product of a name.
+  std::set<std::string> seen;
   for (const Json &o : list->items) {
     std::string name, number, parent, size, volume, description;
     std::string texts[4];
@@ -226,6 +229,8 @@ int import_json(const Args &a) {
     if (!ok)
       return fail(kExitData,
                   json_path + ": product " + std::to_string(wanted.size() + 1) + ": " + error);
+    if (!seen.insert(upper(name)).second)
+      return fail(kExitData, json_path + ": product " + name + " is named twice");
     for (const std::string *s :
          {&texts[0], &texts[1], &texts[2], &texts[3], &description, &volume}) {
       if (!quotable(*s))

@@ -245,6 +245,7 @@ int import_json(const Args &a) {
     return fail(kExitData, json_path + ": not a registry's JSON form (no \"entries\")");
   std::string seed = "\n";
   std::vector<std::pair<std::string, std::string>> wanted;  // name, version
+  std::set<std::string> seen;                               // names, without regard to letter case
   for (const Json &o : list->items) {
     std::string name, number, parent, filename, version, label, size, date, description;
     std::vector<std::string> refs;
@@ -259,6 +260,8 @@ int import_json(const Args &a) {
     if (!ok)
       return fail(kExitData,
                   json_path + ": entry " + std::to_string(wanted.size() + 1) + ": " + error);
+    if (!seen.insert(upper(name)).second)
+      return fail(kExitData, json_path + ": entry " + name + " is named twice");
     for (const std::string *s : {&filename, &version, &label, &date, &description})
       if (!quotable(*s))
         return fail(kExitData,

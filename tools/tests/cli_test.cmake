@@ -178,6 +178,12 @@ if(CASE STREQUAL "refusals")
   expect_import_refused(releases.ini "\"Harbor Suite 2.1, full\"" "\"a\\u0000b\"" 4)
   expect_import_refused(overlays.ini "\"Everything for writing\"" "\"a\\u0000b\"" 4)
   expect_import_refused(overlays.ini "\"editor_help\"" "\"editor\\u0000help\"" 4)
+  # A name given twice (in any letter case): the interface would reach only
+  # one of the two, and export would refuse the file.
+  expect_import_refused(suite.prd "\"name\": \"viewer\"" "\"name\": \"Editor\"" 4)
+  expect_import_refused(suite.map "\"name\": \"VIEWER\"" "\"name\": \"base\"" 4)
+  expect_import_refused(VEZIDIZ/HOME.RGS "\"name\": \"viewer\"" "\"name\": \"EDITOR\"" 4)
+  expect_import_refused(releases.ini "\"name\": \"HS21LITE\"" "\"name\": \"hs21\"" 4)
   # Reading drops a carriage return before a line feed, in a string too.
   expect_import_refused(suite.prd "\"Harbor Suite\"" "\"Harbor\\r\\nSuite\"" 4)
   expect_import_refused(suite.map "\"Harbor Suite\"" "\"Harbor\\r\\nSuite\"" 4)
