@@ -119,6 +119,9 @@ struct Parser {
         if (i >= s.size() || s[i] != '"') return fail("member name expected");
         std::string key;
         if (!string(&key)) return false;
+        // Which of two would count is a guess either way (get() finds the
+        // first, a person editing the file may mean the last).
+        if (out->get(key) != nullptr) return fail("member \"" + key + "\" given twice");
         blanks();
         if (i >= s.size() || s[i] != ':') return fail("\":\" expected");
         ++i;

@@ -2,7 +2,8 @@
 // tool's export and import forms. Texts are byte strings: the writer gives
 // bytes 0x80 to 0xFF as \u0080 to \u00ff and the reader takes such escapes
 // back to single bytes, so every byte string survives a round trip. The reader
-// refuses \u0000: the files' texts end at a zero byte.
+// refuses \u0000: the files' texts end at a zero byte. It also refuses an
+// object that gives a member twice.
 #pragma once
 
 #include <cstdint>

@@ -184,6 +184,9 @@ if(CASE STREQUAL "refusals")
   expect_import_refused(suite.map "\"name\": \"VIEWER\"" "\"name\": \"base\"" 4)
   expect_import_refused(VEZIDIZ/HOME.RGS "\"name\": \"viewer\"" "\"name\": \"EDITOR\"" 4)
   expect_import_refused(releases.ini "\"name\": \"HS21LITE\"" "\"name\": \"hs21\"" 4)
+  # A member given twice, at the top and in an item.
+  expect_import_refused(suite.prd "\"kind\": \"products\"," "\"kind\": \"products\", \"kind\": \"map\"," 4)
+  expect_import_refused(VEZIDIZ/HOME.RGS "\"open\": true," "\"open\": true, \"open\": false," 4)
   # Reading drops a carriage return before a line feed, in a string too.
   expect_import_refused(suite.prd "\"Harbor Suite\"" "\"Harbor\\r\\nSuite\"" 4)
   expect_import_refused(suite.map "\"Harbor Suite\"" "\"Harbor\\r\\nSuite\"" 4)
