@@ -128,6 +128,11 @@ bool json_texts(const Json &o, const std::string &key, std::vector<std::string> 
 // code after saying that the interface reaches only one of the two
 // (`reached`: "the first", "the last one").
 int named_twice(const std::string &item, const char *reached);
+// Writes an output file of the tool's own (export -o, msg compile): kExitOk,
+// or kExitData after saying why not. A regular file, or a new one, is written
+// beside its place and put there whole (a failed write leaves it as it was);
+// anything else (a device, a pipe) is written as it stands.
+int write_output(const std::string &path, const std::string &text);
 // Writes an export's JSON form to standard output, or to `-o OUT`.
 int write_export(const Args &a, const Json &doc);
 // A text the record files (products, maps, registries) can hold as a

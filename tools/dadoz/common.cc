@@ -264,13 +264,23 @@ int named_twice(const std::string &item, const char *reached) {
               item + " is named twice; the interface reaches only " + std::string(reached));
 }
 
+int write_output(const std::string &path, const std::string &text) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return write_text(path, text) ? kExitOk : fail(kExitData, "cannot write " + path);
+  Staged temp(path);
+  if (!write_text(temp.path(), text)) return fail(kExitData, "cannot write " + path);
+  return temp.commit();
+}
+
 int write_export(const Args &a, const Json &doc) {
   const std::string text = json_write(doc);
   if (a.output.empty()) {
     std::cout << text;
     return kExitOk;
   }
-  return write_text(a.output, text) ? kExitOk : fail(kExitData, "cannot write " + a.output);
+  return write_output(a.output, text);
 }
 
 bool quotable(const std::string &s) {

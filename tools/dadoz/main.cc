@@ -142,9 +142,7 @@ int msg_command(const Args &a) {
     std::vector<unsigned char> image;
     if (!dadoz::message_file_build(source, per_block, &image, &error))
       return fail(kExitData, a.pos[1] + ": " + error);
-    if (!write_text(a.pos[2], std::string(image.begin(), image.end())))
-      return fail(kExitData, "cannot write " + a.pos[2]);
-    return kExitOk;
+    return write_output(a.pos[2], std::string(image.begin(), image.end()));
   }
   if (sub == "dump") {
     if (a.pos.size() != 2) return fail(kExitUsage, command_help("msg"));
@@ -353,5 +351,13 @@ int run(int argc, char **argv) {
 }  // namespace dadoz_cli
 
 int main(int argc, char **argv) {
-  return dadoz_cli::run(argc, argv);
+  const int rc = dadoz_cli::run(argc, argv);
+  // Results go to standard output; one that cannot be written there (a full
+  // disk, a closed pipe) is a failure, not a result.
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "dadoz: cannot write standard output\n";
+    return rc == dadoz_cli::kExitOk ? dadoz_cli::kExitData : rc;
+  }
+  return rc;
 }

@@ -365,6 +365,27 @@ if(CASE STREQUAL "errors")
   file(WRITE ${WORK}/twice.map "${text}")
   dadoz_expect(4 export ${WORK}/twice.map --json)
   expect_has("${err}" "named twice" "a group named twice gave: ${err}")
+  # Output that cannot be written: a full standard output gives exit 4, and
+  # an -o OUT the disk takes only part of keeps its old bytes.
+  if(EXISTS /dev/full AND NOT EMULATOR)
+    foreach(args "export;${WORK}/suite.prd;--json" "show;${WORK}/suite.map")
+      execute_process(COMMAND ${TOOL} ${args} OUTPUT_FILE /dev/full RESULT_VARIABLE r
+                      ERROR_VARIABLE e)
+      expect("r EQUAL 4" "${args} to a full standard output gave exit ${r}: ${e}")
+    endforeach()
+  endif()
+  find_program(SH sh)
+  if(SH AND NOT EMULATOR AND NOT WIN32)
+    file(WRITE ${WORK}/out.json "old\n")
+    execute_process(COMMAND ${SH} -c "trap '' XFSZ; ulimit -f 1; exec \"$0\" export \"$1\" --json -o \"$2\""
+                            ${TOOL} ${WORK}/suite.map ${WORK}/out.json
+                    RESULT_VARIABLE r ERROR_VARIABLE e)
+    expect("r EQUAL 4" "export -o past the file size limit gave exit ${r}: ${e}")
+    file(READ ${WORK}/out.json old)
+    expect("old STREQUAL \"old\n\"" "a failed export -o left OUT cut off")
+    file(GLOB left ${WORK}/.dadoz-*)
+    expect("NOT left" "a failed export -o left ${left}")
+  endif()
   # Nothing was changed by the failures.
   foreach(s IN LISTS samples)
     expect_same_text(${SAMPLES}/${s} ${WORK}/${s} "${s} changed by a failing command")
