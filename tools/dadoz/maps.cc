@@ -306,7 +306,19 @@ int import_json(const Args &a) {
         code = ekdxmsd(m.h, w.group.c_str(), w.subgroup.c_str(), w.n, w.destination.c_str(), &err);
       if (code != 0) return library_failure("cannot set a component of " + w.group, code, err);
     }
-    const std::int32_t code = wanted.empty() ? 0 : ekdxms(m.h);
+    if (wanted.empty()) {
+      // Nothing above marked the map changed; a component put in and taken
+      // out again does, so that the save writes the title the library writes
+      // for a map of no components. (Its group is not written, having no
+      // components, and its one-letter name leaves the columns as they are.)
+      std::uint16_t index = 0;
+      char *err = nullptr;
+      std::int32_t code =
+          ekdxmi(m.h, "x", "x", &index, "", "", "0", "1", "1", "0", "", "", "", "", "");
+      if (code == 0) code = ekdxmd(m.h, "x", "x", index, &err);
+      if (code != 0) return library_failure("cannot write an empty map", code, err);
+    }
+    const std::int32_t code = ekdxms(m.h);
     if (code != 0) return save_failure(code);
   }
   return temp.commit();

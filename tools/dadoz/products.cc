@@ -262,7 +262,16 @@ int import_json(const Args &a) {
       const std::int32_t code = ekdxpsl(p.h, w.name.c_str(), w.location.c_str(), &err);
       if (code != 0) return library_failure("cannot set the location of " + w.name, code, err);
     }
-    const std::int32_t code = wanted.empty() ? 0 : ekdxps(p.h);
+    if (wanted.empty()) {
+      // Nothing above marked the handle changed; a product put in and taken
+      // out again does, so that the save writes the title line the library
+      // writes for a file of no products.
+      char *err = nullptr;
+      std::int32_t code = ekdxpi(p.h, "x", "0", "", "", "", "", "0", &err);
+      if (code == 0) code = ekdxpd(p.h, "x", &err);
+      if (code != 0) return library_failure("cannot write an empty product file", code, err);
+    }
+    const std::int32_t code = ekdxps(p.h);
     if (code != 0) return save_failure(code);
   }
   return temp.commit();

@@ -139,6 +139,28 @@ if(CASE STREQUAL "roundtrip")
   file(WRITE ${WORK}/bad.json "{\"kind\": \"products\", \"products\": [")
   dadoz_expect(4 import ${WORK}/bad.json ${WORK}/suite.prd)
   expect_same_text(${SAMPLES}/suite.prd ${WORK}/suite.prd "a refused import changed the target")
+  # A file the library emptied comes back as the library wrote it, of every
+  # kind. (The map is one whose group names are no wider than the title's
+  # first column: the title is as wide as the groups the map had.)
+  file(MAKE_DIRECTORY ${WORK}/e/VEZIDIZ ${WORK}/e2/VEZIDIZ)
+  foreach(s IN LISTS samples)
+    file(COPY_FILE ${SAMPLES}/${s} ${WORK}/e/${s})
+  endforeach()
+  dadoz_expect(0 insert ${WORK}/e/new.map G s --source a)
+  foreach(row "suite.prd|suite|editor|editor_help|viewer|converters|setupinstver" "new.map|G s 1"
+          "VEZIDIZ/HOME.RGS|suite|editor|editor_help|viewer" "releases.ini|HS21|HS21LITE"
+          "overlays.ini|Writing|Pictures")
+    string(REPLACE "|" ";" row "${row}")
+    list(POP_FRONT row s)
+    foreach(item IN LISTS row)
+      separate_arguments(item UNIX_COMMAND "${item}")
+      dadoz_expect(0 delete ${WORK}/e/${s} ${item})
+    endforeach()
+    dadoz_expect(0 export ${WORK}/e/${s} --json -o ${WORK}/e/${s}.json)
+    dadoz_expect(0 import ${WORK}/e/${s}.json ${WORK}/e2/${s})
+    expect_same_text(${WORK}/e/${s} ${WORK}/e2/${s}
+                     "emptied ${s}: export and import do not give the same file")
+  endforeach()
   # A string of the record files holds line feeds and lone carriage returns
   # as they stand: an import writes them and the export gives them back.
   file(MAKE_DIRECTORY ${WORK}/lines/VEZIDIZ)
