@@ -72,8 +72,8 @@ int usage_failure(const char *usage);
 bool read_text(const std::string &path, std::string *out);
 bool write_text(const std::string &path, const std::string &text);
 
-// The new file of an import: written beside its target under a name not yet
-// in use (with the target's extension), put in the target's place by
+// The new file of an import: written beside its target under a short hidden
+// name not yet in use (".~N" with the target's extension), put in the target's place by
 // commit(), and removed if it never is, so that a failed import leaves the
 // target as it was and nothing beside it.
 class Staged {

@@ -37,9 +37,11 @@ int library_failure(const std::string &what, std::int32_t code, char *err) {
 }
 
 int load_failure(const std::string &path, char *err, const char *without_text) {
-  if (err == nullptr && without_text != nullptr)
-    return fail(kExitLibrary, "cannot load " + path + ": " + without_text);
-  return library_failure("cannot load " + path, 0, err);
+  // The load functions give a text but no return code.
+  std::string text = take(err);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty() && without_text != nullptr) text = without_text;
+  return fail(kExitLibrary, "cannot load " + path + (text.empty() ? "" : ": " + text));
 }
 
 int save_failure(std::int32_t code) {
@@ -105,8 +107,11 @@ Staged::Staged(const std::string &target) : target_(target) {
   namespace fs = std::filesystem;
   const fs::path t(target);
   const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
+  // A short name: the staged path must be no longer than the target's
+  // (a registry's whole path has a length limit), so ".~N" takes the stem's
+  // place, whatever the target's stem is but one or two characters.
   for (unsigned i = 0;; ++i) {
-    fs::path p = dir / (".dadoz-import-" + std::to_string(i) + t.extension().string());
+    fs::path p = dir / (".~" + std::to_string(i) + t.extension().string());
     std::error_code ec;
     if (!fs::exists(p, ec)) {
       path_ = p.string();

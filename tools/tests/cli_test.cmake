@@ -128,10 +128,21 @@ if(CASE STREQUAL "roundtrip")
     file(READ ${WORK}/again/${s}.json b)
     expect("a STREQUAL b" "${s}: the JSON of the imported file differs")
   endforeach()
+  # A registry path of 99 characters, the longest there is, imports too: the
+  # file staged beside it has a path no longer than its own.
+  string(LENGTH "${WORK}/" at)
+  math(EXPR pad "99 - ${at} - 17")
+  if(pad GREATER 0)
+    string(REPEAT "x" ${pad} dir)
+    file(MAKE_DIRECTORY ${WORK}/${dir}/VEZIDIZ)
+    dadoz_expect(0 import ${WORK}/VEZIDIZ/HOME.RGS.json ${WORK}/${dir}/VEZIDIZ/HOME.RGS)
+    expect_same_text(${SAMPLES}/VEZIDIZ/HOME.RGS ${WORK}/${dir}/VEZIDIZ/HOME.RGS
+                     "a registry at a 99-character path did not import")
+  endif()
   # Import replaces an existing file and leaves no temporary beside it.
   dadoz_expect(0 import ${WORK}/suite.prd.json ${WORK}/suite.map)
   dadoz_expect(0 check --kind products ${WORK}/suite.map)
-  file(GLOB left ${WORK}/.dadoz-import-*)
+  file(GLOB left ${WORK}/.~*)
   expect("NOT left" "temporary files left: ${left}")
   # JSON that does not fit is refused and the target stays as it was.
   file(WRITE ${WORK}/bad.json "{\"kind\": \"products\", \"products\": [{\"name\": \"x\"}]}")
@@ -405,7 +416,7 @@ if(CASE STREQUAL "errors")
     expect("r EQUAL 4" "export -o past the file size limit gave exit ${r}: ${e}")
     file(READ ${WORK}/out.json old)
     expect("old STREQUAL \"old\n\"" "a failed export -o left OUT cut off")
-    file(GLOB left ${WORK}/.dadoz-*)
+    file(GLOB left ${WORK}/.~*)
     expect("NOT left" "a failed export -o left ${left}")
   endif()
   # Nothing was changed by the failures.
