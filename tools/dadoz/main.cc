@@ -314,7 +314,7 @@ int run(int argc, char **argv) {
 
   if (a.pos.empty()) return fail(kExitUsage, "a FILE is needed; see dadoz " + c + " --help");
   // The library creates a missing product, map or registry file when it loads
-  // it; only insert may make a new file.
+  // it; only insert may make a new file, and only of those kinds (below).
   if (c != "insert") {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(a.pos[0], ec))
@@ -325,6 +325,14 @@ int run(int argc, char **argv) {
     return fail(kExitUsage, "cannot tell the kind of " + a.pos[0] + "; give --kind");
   const Kind *k = kind_named(kind);
   if (k == nullptr) return fail(kExitUsage, "no kind " + kind);
+  // A release list or overlay file does not load unless it exists.
+  if (c == "insert" && (kind == "releases" || kind == "overlays")) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(a.pos[0], ec))
+      return fail(kExitData, "no file " + a.pos[0] +
+                                 " (insert makes only product files, maps "
+                                 "and registries)");
+  }
   if (edit) {
     const int rc = unknown_option(a,
                                   c == "insert"              ? k->insert_options

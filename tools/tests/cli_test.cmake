@@ -366,6 +366,12 @@ if(CASE STREQUAL "errors")
   expect("NOT EXISTS ${WORK}/nosuch.prd" "show made the missing file")
   dadoz_expect(0 insert ${WORK}/new.prd first --number 1 --size 10)
   dadoz_expect(0 check ${WORK}/new.prd)
+  # A release list or overlay file is not made by insert.
+  foreach(k releases overlays)
+    dadoz_expect(4 insert --kind ${k} ${WORK}/new.ini X)
+    expect_has("${err}" "no file" "insert into a missing ${k} file gave: ${err}")
+    expect("NOT EXISTS ${WORK}/new.ini" "insert made a ${k} file")
+  endforeach()
   # Usage errors.
   dadoz_expect(2 frobnicate ${WORK}/suite.prd)
   dadoz_expect(2 get ${WORK}/suite.prd editor)
