@@ -64,6 +64,16 @@ int load_failure(const std::string &path, char *err, const char *without_text = 
 int save_failure(std::int32_t code);
 // A save's return code as an exit code: kExitOk, or save_failure(code).
 int saved(std::int32_t code);
+// import, when the file staged from the JSON `json_path` does not load
+// (`err`: the library's text; `without_text` where it gives none), or its
+// save refuses a value (1040): kExitData after saying so of the JSON, not of
+// the staged file the user never named. Other save codes as save_failure.
+int staged_load_failure(const std::string &json_path, char *err,
+                        const char *without_text = nullptr);
+int staged_save_failure(const std::string &json_path, std::int32_t code);
+// A name of the record files: a letter or "_", then letters, digits and "_";
+// not one of the words if, else, while, mark, true, false (any letter case).
+bool is_name(const std::string &s);
 // Prints "dadoz: TEXT" to standard error and gives `code`.
 int fail(int code, const std::string &text);
 // Prints "dadoz: usage: " and the forms of a kind's commands; kExitUsage.

@@ -79,6 +79,32 @@ int saved(std::int32_t code) {
   return code == 0 ? kExitOk : save_failure(code);
 }
 
+int staged_load_failure(const std::string &json_path, char *err, const char *without_text) {
+  std::string text = take(err);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty() && without_text != nullptr) text = without_text;
+  return fail(kExitData, json_path + ": the file written from it does not load" +
+                             (text.empty() ? "" : ": " + text));
+}
+
+int staged_save_failure(const std::string &json_path, std::int32_t code) {
+  if (code != DADOZ_UNWRITABLE_VALUE) return save_failure(code);
+  return fail(kExitData, json_path + ": a value cannot be written in this file's format (code " +
+                             std::to_string(code) + ")");
+}
+
+bool is_name(const std::string &s) {
+  const auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (s.empty() || s.size() > 2048 || !letter(s[0])) return false;
+  for (char c : s) {
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  const std::string u = upper(s);
+  return u != "IF" && u != "ELSE" && u != "WHILE" && u != "MARK" && u != "TRUE" && u != "FALSE";
+}
+
 int fail(int code, const std::string &text) {
   std::cerr << "dadoz: " << text << "\n";
   return code;

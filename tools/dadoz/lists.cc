@@ -314,6 +314,27 @@ std::string first_changed(const std::vector<std::string> &want, const Json &got,
   return "";
 }
 
+// A value a section file holds as written: on one line, without a blank at
+// either end, and not in quotes (the reader takes them off).
+bool section_value(const std::string &s) {
+  if (s.find_first_of("\r\n") != std::string::npos) return false;
+  if (s.empty()) return true;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  if (blank(s.front()) || blank(s.back())) return false;
+  return !(s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front());
+}
+
+// An item of a comma-separated list.
+bool list_item(const std::string &s) {
+  return !s.empty() && s.find(',') == std::string::npos;
+}
+
+const char kNotSectionValue[] =
+    "cannot hold a line end, begin or end with a blank, or stand in quotes";
+const char kNotListItem[] =
+    "a list item cannot be empty, hold a comma or a line end, begin or end with a blank, or "
+    "stand in quotes";
+
 int releases_import(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
@@ -328,10 +349,6 @@ int releases_import(const Args &a) {
     return fail(kExitData, json_path + ": not a release list's JSON form");
   const auto refuse = [&](const std::string &why) {
     return fail(kExitData, json_path + ": " + why);
-  };
-  // A release name or package section: an item of a comma-separated list.
-  const auto list_item = [](const std::string &s) {
-    return !s.empty() && s.find(',') == std::string::npos;
   };
 
   struct Wanted {
@@ -406,13 +423,15 @@ int releases_import(const Args &a) {
   if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Releases r;
-    int rc = kExitOk;
-    if (!load_releases(temp.path(), &r, &rc)) return rc;
+    char *err = nullptr;
+    r.h = ekdxll(temp.path().c_str(), &err);
+    if (r.h == nullptr)
+      return staged_load_failure(json_path, err, "its \"format_version\" is not 1.0.0.0.0");
     if (release_names(r.h).size() != names.size()) {
       return refuse("the release names do not read back (a name empty or holding a comma?)");
     }
     const std::int32_t code = ekdxls(r.h, 1);
-    if (code != 0) return save_failure(code);
+    if (code != 0) return staged_save_failure(json_path, code);
   }
   // What the saved file reads back as must be what the JSON gives: the
   // reader takes the blanks off the ends of a value.
@@ -610,8 +629,9 @@ int overlays_import(const Args &a) {
   if (const int rc = temp.write("[Overlays]\nNames="); rc != kExitOk) return rc;
   {
     Overlays o;
-    int rc = kExitOk;
-    if (!load_overlays(temp.path(), &o, &rc)) return rc;
+    char *err = nullptr;
+    o.h = ekdxol(temp.path().c_str(), &err);
+    if (o.h == nullptr) return staged_load_failure(json_path, err);
     std::set<std::string> seen;
     for (const Json &x : list->items) {
       std::string name, description;
@@ -623,6 +643,17 @@ int overlays_import(const Args &a) {
       }
       if (!seen.insert(upper(name)).second)
         return fail(kExitData, json_path + ": overlay " + name + " is named twice");
+      // What the save refuses (1040), said of the value.
+      if (!section_value(name) || !list_item(name))
+        return fail(kExitData, json_path + ": overlay \"" + name + "\": " + kNotListItem);
+      if (!section_value(description))
+        return fail(kExitData,
+                    json_path + ": overlay " + name + ": the description " + kNotSectionValue);
+      for (const std::string &p : products) {
+        if (!section_value(p) || !list_item(p))
+          return fail(kExitData,
+                      json_path + ": overlay " + name + ": product \"" + p + "\": " + kNotListItem);
+      }
       std::int32_t code = ekdxoi(o.h, name.c_str());
       if (code == 0) code = ekdxosd(o.h, name.c_str(), description.c_str());
       if (code == 0) code = set_products(o.h, name, products) == kExitOk ? 0 : -1;
@@ -632,7 +663,7 @@ int overlays_import(const Args &a) {
       }
     }
     const std::int32_t code = ekdxos(o.h, 1);
-    if (code != 0) return save_failure(code);
+    if (code != 0) return staged_save_failure(json_path, code);
   }
   return temp.commit();
 }

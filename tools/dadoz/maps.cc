@@ -253,6 +253,10 @@ int import_json(const Args &a) {
     if (!json_text(g, "name", &name, &error)) return fail(kExitData, json_path + ": " + error);
     if (!seen.insert(upper(name)).second)
       return fail(kExitData, json_path + ": group " + name + " is named twice");
+    if (!is_name(name))
+      return fail(kExitData, json_path + ": group \"" + name +
+                                 "\" is not a name (a letter or \"_\", then letters, digits and "
+                                 "\"_\"; not a keyword)");
     const Json *components = array_member(g, "components");
     if (components == nullptr)
       return fail(kExitData, json_path + ": group " + name + ": \"components\" must be an array");
@@ -294,8 +298,16 @@ int import_json(const Args &a) {
   if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Handle m;
-    int rc = kExitOk;
-    if (!load(temp.path(), DADOZ_PLATFORM_NT, &m, &rc)) return rc;
+    char *err = nullptr;
+    m.h = ekdxml(temp.path().c_str(), &err, DADOZ_PLATFORM_NT);
+    if (m.h == nullptr) {
+      // A map with a record that does not fit does not load at all; the
+      // scanner says which record.
+      const ScanResult scan = scan_file(temp.path(), "map", DADOZ_PLATFORM_NT);
+      if (!scan.stopped) return staged_load_failure(json_path, err);
+      ekdxfm(err);
+      return not_read_back(json_path, "component", scan);
+    }
     // Sources and destinations as given (reading normalises them); this also
     // marks the map changed, so that the save writes the table.
     for (const Wanted &w : wanted) {
@@ -319,7 +331,7 @@ int import_json(const Args &a) {
       if (code != 0) return library_failure("cannot write an empty map", code, err);
     }
     const std::int32_t code = ekdxms(m.h);
-    if (code != 0) return save_failure(code);
+    if (code != 0) return staged_save_failure(json_path, code);
   }
   return temp.commit();
 }

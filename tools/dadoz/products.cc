@@ -248,10 +248,11 @@ int import_json(const Args &a) {
 
   Staged temp(target);
   if (const int rc = temp.write(seed); rc != kExitOk) return rc;
-  int rc = kExitOk;
   {
     Handle p;
-    if (!load(temp.path(), &p, &rc)) return rc;
+    char *load_err = nullptr;
+    p.h = ekdxpl(temp.path().c_str(), &load_err);
+    if (p.h == nullptr) return staged_load_failure(json_path, load_err);
     const ScanResult scan = scan_file(temp.path(), "products", 0);
     if (scan.stopped || scan.records.size() != wanted.size())
       return not_read_back(json_path, "product", scan);
@@ -272,7 +273,7 @@ int import_json(const Args &a) {
       if (code != 0) return library_failure("cannot write an empty product file", code, err);
     }
     const std::int32_t code = ekdxps(p.h);
-    if (code != 0) return save_failure(code);
+    if (code != 0) return staged_save_failure(json_path, code);
   }
   return temp.commit();
 }

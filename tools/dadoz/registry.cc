@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "fields.h"
+#include "products/date.h"
 #include "scan.h"
 
 namespace dadoz_cli {
@@ -46,6 +47,14 @@ bool place_of(const std::string &path, std::string *dir, std::string *name, std:
   return true;
 }
 
+// The registry at `path`, loaded by its place; null when it is in no such
+// place, or does not load (the library's text in *err).
+ekdx_registry *open_at(const std::string &path, char **err) {
+  std::string dir, name, client;
+  if (!place_of(path, &dir, &name, &client)) return nullptr;
+  return ekdxrl(dir.c_str(), name.c_str(), client.empty() ? nullptr : client.c_str(), err);
+}
+
 bool load(const std::string &path, Handle *out, int *exit_code) {
   std::string dir, name, client;
   if (!place_of(path, &dir, &name, &client)) {
@@ -55,7 +64,7 @@ bool load(const std::string &path, Handle *out, int *exit_code) {
     return false;
   }
   char *err = nullptr;
-  out->h = ekdxrl(dir.c_str(), name.c_str(), client.empty() ? nullptr : client.c_str(), &err);
+  out->h = open_at(path, &err);
   if (out->h == nullptr) {
     *exit_code = load_failure(path, err);
     return false;
@@ -229,6 +238,18 @@ int export_json(const Args &a) {
   return write_export(a, doc);
 }
 
+// import, when the library keeps only the first `kept` entries of a file
+// the scanner reads whole: the exit code after naming the entry it drops.
+int dropped_entry(const std::string &json_path, const ScanResult &scan, std::size_t kept) {
+  const ScanRecord &r = scan.records[kept];
+  std::string why = "the library does not keep it, nor any entry after it";
+  std::int64_t seconds = 0;
+  if (!dadoz::date_parse(r.values[7].text.c_str(), &seconds))
+    why = "a date MM/DD/YY hh:mm:ss AM expected, \"" + r.values[7].text + "\" found";
+  return fail(kExitData, json_path + ": entry " + std::to_string(kept + 1) + " (" +
+                             r.values[1].text + ") does not read back: " + why);
+}
+
 int import_json(const Args &a) {
   const std::string &json_path = a.pos[0];
   const std::string &target = a.pos[1];
@@ -276,11 +297,13 @@ int import_json(const Args &a) {
   if (const int rc = temp.write(seed); rc != kExitOk) return rc;
   {
     Handle r;
-    int rc = kExitOk;
-    if (!load(temp.path(), &r, &rc)) return rc;
+    char *err = nullptr;
+    r.h = open_at(temp.path(), &err);
+    if (r.h == nullptr) return staged_load_failure(json_path, err);
     const ScanResult scan = scan_file(temp.path(), "registry", 0);
-    if (scan.stopped || entry_names(r.h).size() != wanted.size())
-      return not_read_back(json_path, "entry", scan);
+    if (scan.stopped) return not_read_back(json_path, "entry", scan);
+    const std::size_t kept = entry_names(r.h).size();
+    if (kept < wanted.size()) return dropped_entry(json_path, scan, kept);
     // Marks the handle changed, so that the save writes the table.
     for (const auto &w : wanted) {
       char *err = nullptr;
@@ -288,7 +311,7 @@ int import_json(const Args &a) {
       if (code != 0) return library_failure("cannot set " + w.first, code, err);
     }
     const std::int32_t code = wanted.empty() ? 0 : ekdxrs(r.h);
-    if (code != 0) return save_failure(code);
+    if (code != 0) return staged_save_failure(json_path, code);
   }
   return temp.commit();
 }

@@ -76,7 +76,7 @@ endfunction()
 # Imports the JSON form of `sample` (exported to WORK/SAMPLE.json) with every
 # `from` replaced by `to` over the copy of the sample in WORK, and fails the
 # case unless the import exits with `code` and leaves the copy's bytes as they
-# were.
+# were (and, given a fifth argument, says that on standard error).
 function(expect_import_refused sample from to code)
   file(READ ${WORK}/${sample}.json text)
   string(FIND "${text}" "${from}" at)
@@ -89,6 +89,13 @@ function(expect_import_refused sample from to code)
   if(NOT rc EQUAL ${code})
     message(SEND_ERROR "${CASE}: ${sample} with ${to}: import exit ${rc}, expected ${code}\n${err}")
     math(EXPR failures "${failures} + 1")
+  endif()
+  if(ARGC GREATER 4)
+    string(FIND "${err}" "${ARGV4}" at)
+    if(at EQUAL -1)
+      message(SEND_ERROR "${CASE}: ${sample} with ${to}: the refusal does not say ${ARGV4}: ${err}")
+      math(EXPR failures "${failures} + 1")
+    endif()
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAMPLES}/${sample} ${WORK}/${sample}
                   RESULT_VARIABLE same)
@@ -217,6 +224,22 @@ if(CASE STREQUAL "refusals")
   expect_import_refused(suite.map "\"name\": \"VIEWER\"" "\"name\": \"base\"" 4)
   expect_import_refused(VEZIDIZ/HOME.RGS "\"name\": \"viewer\"" "\"name\": \"EDITOR\"" 4)
   expect_import_refused(releases.ini "\"name\": \"HS21LITE\"" "\"name\": \"hs21\"" 4)
+  # Names and texts the library would refuse only as it loads or saves the
+  # file: refused as the JSON's, and said of the JSON.
+  expect_import_refused(suite.map "\"name\": \"BASE\"" "\"name\": \"if\"" 4 "refused.json: group")
+  expect_import_refused(suite.map "\"name\": \"BASE\"" "\"name\": \"a b\"" 4 "refused.json: group")
+  string(REPEAT "x" 3000 long)
+  expect_import_refused(suite.map "\"Harbor Suite\"" "\"${long}\"" 4 "refused.json: component")
+  foreach(to "\"description\": \"a\\nb\"" "\"description\": \" a\"" "\"name\": \"A,B\""
+          "\"name\": \" W\"" "\"name\": \"Overlays\"" "\"products\": [\"p1,p2\"]"
+          "\"products\": [\"\"]")
+    string(REGEX REPLACE ":.*" "" member "${to}")
+    file(READ ${WORK}/overlays.ini.json text)
+    string(REGEX MATCH "${member}: [^\n]*[^,\n]" from "${text}")
+    expect_import_refused(overlays.ini "${from}" "${to}" 4 "refused.json: ")
+  endforeach()
+  expect_import_refused(VEZIDIZ/HOME.RGS "\"03/14/97 10:04:56 AM\"" "\"garbage\"" 4
+                        "entry 2 (editor) does not read back: a date")
   # A member given twice, at the top and in an item.
   expect_import_refused(suite.prd "\"kind\": \"products\"," "\"kind\": \"products\", \"kind\": \"map\"," 4)
   expect_import_refused(VEZIDIZ/HOME.RGS "\"open\": true," "\"open\": true, \"open\": false," 4)
