@@ -12,6 +12,13 @@ const Json *Json::get(const std::string &key) const {
   return nullptr;
 }
 
+Json *Json::find(const std::string &key) {
+  for (auto &m : members) {
+    if (m.first == key) return &m.second;
+  }
+  return nullptr;
+}
+
 namespace {
 
 struct Parser {

@@ -64,6 +64,8 @@ struct Json {
   }
 
   Json &add(const std::string &key, Json value);
+  // The member of that key, or null.
+  Json *find(const std::string &key);
   void push(Json value) { items.push_back(std::move(value)); }
   // The member of that key, or null.
   const Json *get(const std::string &key) const;

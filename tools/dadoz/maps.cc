@@ -217,6 +217,11 @@ int export_json(const Args &a) {
         c.add(f.word, field_json(f.type, v, present));
       }
       const std::vector<ScanValue> &v = r.values;
+      // Source and destination as the file holds them: the getters give them
+      // as reading normalises them, and import sets them back to the texts
+      // given.
+      *c.find("source") = Json::of(v[1].text);
+      *c.find("destination") = Json::of(v[2].text);
       const bool full = v.size() >= 13;
       c.add("start_disk", number_json(v[7].text, true));
       c.add("total_disks", number_json(v[8].text, true));

@@ -179,6 +179,9 @@ int export_json(const Args &a) {
     o.add("name", Json::of(name));
     rc = add_fields(p.h, name, kFields, DADOZ_PRODUCT_FIELD_ABSENT, {}, &o);
     if (rc != kExitOk) return rc;
+    // The location as the file holds it: the getter gives it as reading
+    // normalises it, and import sets it back to the text given.
+    *o.find("location") = Json::of(r.values[6].text);
     o.add("volume", Json::of(r.values[12].text));
     products.push(std::move(o));
   }

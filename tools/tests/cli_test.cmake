@@ -179,6 +179,21 @@ if(CASE STREQUAL "roundtrip")
     expect_same_text(${WORK}/e/${s} ${WORK}/e2/${s}
                      "emptied ${s}: export and import do not give the same file")
   endforeach()
+  # Texts the library normalises as it reads them (a product's location, a
+  # component's source and destination) go out as the file holds them, so
+  # that a file holding them otherwise comes back the same.
+  file(MAKE_DIRECTORY ${WORK}/raw/2)
+  file(COPY_FILE ${SAMPLES}/suite.prd ${WORK}/raw/suite.prd)
+  file(COPY_FILE ${SAMPLES}/suite.map ${WORK}/raw/suite.map)
+  dadoz_expect(0 set ${WORK}/raw/suite.prd suite location c:/low/case)
+  dadoz_expect(0 set ${WORK}/raw/suite.map BASE dll 1 source base/low.dll)
+  dadoz_expect(0 set ${WORK}/raw/suite.map BASE dll 2 destination %home%/low.dll)
+  foreach(s suite.prd suite.map)
+    dadoz_expect(0 export ${WORK}/raw/${s} --json -o ${WORK}/raw/${s}.json)
+    dadoz_expect(0 import ${WORK}/raw/${s}.json ${WORK}/raw/2/${s})
+    expect_same_text(${WORK}/raw/${s} ${WORK}/raw/2/${s}
+                     "${s} with texts not normalised: export and import do not give the same file")
+  endforeach()
   # A string of the record files holds line feeds and lone carriage returns
   # as they stand: an import writes them and the export gives them back.
   file(MAKE_DIRECTORY ${WORK}/lines/VEZIDIZ)
