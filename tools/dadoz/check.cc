@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "products/date.h"
 #include "scan.h"
 
 namespace dadoz_cli {
@@ -78,9 +79,28 @@ int check_records(const Args &a, const std::string &kind) {
   const long loaded = loaded_count(path, kind, a.platform);
   if (!scan.stopped) {
     if (kind == "registry" && loaded >= 0 &&
-        static_cast<std::size_t>(loaded) != scan.records.size()) {
-      std::cout << path << ": the scanner read " << scan.records.size()
-                << " entries but the library kept " << loaded << "\n";
+        static_cast<std::size_t>(loaded) < scan.records.size()) {
+      // The scanner takes any string as the date; the library stops at the
+      // first entry whose date it cannot read.
+      const std::size_t k = static_cast<std::size_t>(loaded);
+      const ScanRecord &r = scan.records[k];
+      const ScanValue &date = r.values[7];
+      std::int64_t seconds = 0;
+      if (dadoz::date_parse(date.text.c_str(), &seconds)) {
+        std::cout << path << ":" << r.line << ": reading stops at entry " << k + 1
+                  << ": the scanner read " << scan.records.size()
+                  << " entries but the library kept " << loaded << "\n";
+      } else {
+        std::cout << path << ":" << date.line << ": reading stops at entry " << k + 1
+                  << " (starting on line " << r.line
+                  << "): a date MM/DD/YY hh:mm:ss AM expected, the string \"" << date.text
+                  << "\" found\n";
+        const std::string shown = line_text(path, date.line);
+        if (!shown.empty()) std::cout << "  " << date.line << " | " << shown << "\n";
+      }
+      std::cout << "  the library keeps the " << k << " " << units(k)
+                << " before it and will not save the "
+                << "file over\n";
       return kExitNotWhole;
     }
     if (kind == "products") {

@@ -306,6 +306,10 @@ if(CASE STREQUAL "check")
   # A registry entry whose reference list misses a comma, on line 4.
   expect_check_stops(VEZIDIZ/HOME.RGS "[editor,suite]" "[editor suite]" VEZIDIZ/BROKEN.RGS
                      "BROKEN.RGS:4: reading stops at entry 3")
+  # An entry whose date the library cannot read: the scanner takes any
+  # string there, the library stops at it.
+  expect_check_stops(VEZIDIZ/HOME.RGS "\"03/14/97 10:04:56 AM\"" "\"garbage\"" VEZIDIZ/BADDATE.RGS
+                     "BADDATE.RGS:3: reading stops at entry 2 (starting on line 3): a date")
   # A release list whose package has no section.
   expect_check_stops(releases.ini "Packages=BASE,EDITOR,VIEWER" "Packages=BASE,EDITOR,VIEWER,EXTRA"
                      broken.ini "package EXTRA of release HS21 has no section")
