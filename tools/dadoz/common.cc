@@ -36,12 +36,21 @@ int library_failure(const std::string &what, std::int32_t code, char *err) {
   return kExitLibrary;
 }
 
-int load_failure(const std::string &path, char *err, const char *without_text) {
-  // The load functions give a text but no return code.
+namespace {
+
+// The text a load failed with (the load functions give a text but no return
+// code), without its line end; `without_text` when it gave none.
+std::string load_error_text(char *err, const char *without_text) {
   std::string text = take(err);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   if (text.empty() && without_text != nullptr) text = without_text;
-  return fail(kExitLibrary, "cannot load " + path + (text.empty() ? "" : ": " + text));
+  return text.empty() ? "" : ": " + text;
+}
+
+}  // namespace
+
+int load_failure(const std::string &path, char *err, const char *without_text) {
+  return fail(kExitLibrary, "cannot load " + path + load_error_text(err, without_text));
 }
 
 int save_failure(std::int32_t code) {
@@ -80,11 +89,8 @@ int saved(std::int32_t code) {
 }
 
 int staged_load_failure(const std::string &json_path, char *err, const char *without_text) {
-  std::string text = take(err);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  if (text.empty() && without_text != nullptr) text = without_text;
   return fail(kExitData, json_path + ": the file written from it does not load" +
-                             (text.empty() ? "" : ": " + text));
+                             load_error_text(err, without_text));
 }
 
 int staged_save_failure(const std::string &json_path, std::int32_t code) {
