@@ -111,6 +111,8 @@ TEST_F(Files, SizeCodes) {
   EXPECT_EQ(file_size(path("nodir/missing").c_str(), &size), kFileIoError);
   EXPECT_EQ(file_size(dir_.c_str(), &size), kFileAccessDenied);
   EXPECT_EQ(file_size("", &size), kFileIoError);
+  // A file's name with a separator after it is no name of anything.
+  EXPECT_EQ(file_size((win(path("a.txt")) + "\\").c_str(), &size), kFileInvalidName);
 }
 
 #ifndef _WIN32
@@ -135,6 +137,11 @@ TEST_F(Files, DeleteCodes) {
   fs::create_directory(path("sub"));
   EXPECT_EQ(file_delete(path("sub").c_str()), kFileAccessDenied);
   EXPECT_TRUE(fs::exists(path("sub")));
+
+  // Not "gone" while the file is there.
+  spit(path("kept.txt"), "x");
+  EXPECT_EQ(file_delete((win(path("kept.txt")) + "\\").c_str()), kFileInvalidName);
+  EXPECT_TRUE(fs::exists(path("kept.txt")));
 }
 
 #ifndef _WIN32

@@ -289,13 +289,30 @@ int default_test_error() noexcept {
 
 }  // namespace os_file
 
+namespace {
+
+// A name followed by a separator names a directory. Where a file has that
+// name, Windows calls the name invalid (23); this system says "not a
+// directory", which would otherwise read as a file that is not there.
+std::int32_t open_error(const std::string &native, int error, std::int32_t missing_code) {
+  if (error == ENOTDIR && !native.empty() && native.back() == '/') {
+    std::string bare = native;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    struct stat st;
+    if (::stat(bare.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return kFileInvalidName;
+  }
+  return os_file::map_error(error, missing_code);
+}
+
+}  // namespace
+
 std::int32_t file_size(const char *path, std::uint64_t *size) noexcept {
   if (size) *size = 0;
   try {
     std::string native = native_path(path);
     if (native.empty()) return kFileIoError;
     int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return os_file::map_error(errno, kFileIoError);
+    if (fd < 0) return open_error(native, errno, kFileIoError);
     struct stat st;
     std::int32_t rc = 0;
     if (fstat(fd, &st) != 0) {
@@ -323,7 +340,7 @@ std::int32_t file_delete(const char *path) noexcept {
     std::string native = native_path(path);
     if (native.empty()) return 0;
     struct stat st;
-    if (lstat(native.c_str(), &st) != 0) return os_file::map_error(errno, 0);
+    if (lstat(native.c_str(), &st) != 0) return open_error(native, errno, 0);
     // Make the file writable; never through a link, which would change
     // the file it points to.
     if (S_ISREG(st.st_mode)) chmod(native.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
