@@ -110,6 +110,14 @@ const BadInput kBadInputs[] = {
            w, "4294967296 Setup root \"s\" \"1\" \"S\" \"C:\" 1 true false true \"d\" \"v\"\n");
      },
      "0 listed, save 1041"},
+    {"product string holding a zero byte, after a good record",
+     [](World &w) {
+       return product_load_and_save(
+           w, std::string(kProductFile) +
+                  "4 Zed root \"z\" \"1\" \"Z\" \"C:\" 1 true false true \"a" + '\0' +
+                  "b\" \"v\"\n");
+     },
+     "2 listed, save 1041"},
     {"second product record malformed",
      [](World &w) {
        return product_load_and_save(w, std::string(kProductFile) + "4 Broken root 12\n");

@@ -268,6 +268,25 @@ TEST_F(LexerTest, StringsOfEveryLengthAndPlace) {
   }
 }
 
+// A string's text ends at a zero byte, so a string holding one (which no
+// file of the syntax holds) is an error token, not a cut text: at every
+// place, in the many-bytes-at-a-time search and where the string goes on
+// past the end of a block. A zero just after the string is not in it.
+TEST_F(LexerTest, AStringHoldingAZeroByteIsAnError) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string body(length, 'q');
+      body[at] = '\0';
+      EXPECT_EQ(lex("\"" + body + "\"z"), (std::vector<std::string>{"error", "name:z", "end"}))
+          << length << " " << at;
+    }
+  }
+  EXPECT_EQ(lex(std::string("\"q\"\0", 4)), (std::vector<std::string>{"\"q\"", "error", "end"}));
+  const std::string block_end(65536 - 3, ' ');
+  EXPECT_EQ(lex(block_end + std::string("\"ab\0cd\" z", 9)),
+            (std::vector<std::string>{"error", "name:z", "end"}));
+}
+
 // Names are scanned many bytes at a time: at every length, a name ends at
 // the first character that cannot continue it. A delimiter starts the next
 // token; any other character (the neighbours of the letter and digit

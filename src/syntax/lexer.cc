@@ -257,12 +257,14 @@ Value Scanner::string_token() {
   char *text = stream_->text;
   std::size_t count = 0;
   bool percent = false;
+  bool zero = false;
   unsigned char c = 0;
   std::uint32_t lines = 0;
   scan_block([&](unsigned char d) {
     if (d == '"') return false;
     if (d == '\n') ++lines;
     if (d == '%') percent = true;
+    if (d == '\0') zero = true;
     if (count < kTokenTextLimit) text[count] = static_cast<char>(d);
     ++count;
     return true;
@@ -273,10 +275,14 @@ Value Scanner::string_token() {
     if (c == '"') break;
     if (c == '\n') ++stream_->line;
     if (c == '%') percent = true;
+    if (c == '\0') zero = true;
     if (count < kTokenTextLimit) text[count] = static_cast<char>(c);
     ++count;
   }
   if (count > kTokenTextLimit) return box(TokenKind::TooLong);
+  // A string value ends at a zero byte: one inside would cut the text, so
+  // such a string is no token of the syntax.
+  if (zero) return box(TokenKind::Error);
   text[count] = '\0';
   String *string = string_new_length(context_, text, count);
   if (string == nullptr) return nullptr;
@@ -510,22 +516,32 @@ bool Scanner::fast_token(Value *token) {
 
 // The closing quote of a string whose text starts at `p`, searched up to
 // `end`; null when the block holds none. Adds the line feeds before it to
-// *lines and sets *percent when a "%" comes before it.
-const char *string_close(const char *p, const char *end, std::uint32_t *lines, bool *percent) {
+// *lines, sets *percent when a "%" comes before it and *zero when a zero
+// byte does.
+const char *string_close(const char *p, const char *end, std::uint32_t *lines, bool *percent,
+                         bool *zero) {
 #if defined(__SSE2__)
   // Sixteen bytes at a time while the block holds them: a mask of each of
-  // the three characters, cut at the first quote.
+  // the four characters, cut at the first quote.
   const __m128i quotes = _mm_set1_epi8('"');
   const __m128i feeds = _mm_set1_epi8('\n');
   const __m128i percents = _mm_set1_epi8('%');
+  const __m128i zeros = _mm_setzero_si128();
   for (; end - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const auto quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
     const unsigned before = quote == 0 ? 0xFFFFu : (quote & (0u - quote)) - 1;
     unsigned feed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feeds))) & before;
     for (; feed != 0; feed &= feed - 1) ++*lines;
-    if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, percents))) & before) != 0) {
-      *percent = true;
+    const __m128i marks =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, percents), _mm_cmpeq_epi8(bytes, zeros));
+    if ((static_cast<unsigned>(_mm_movemask_epi8(marks)) & before) != 0) {
+      const auto seen = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zeros)));
+      if ((seen & before) != 0) *zero = true;
+      if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, percents))) & before) !=
+          0) {
+        *percent = true;
+      }
     }
     if (quote != 0) return p + std::countr_zero(quote);
   }
@@ -539,6 +555,7 @@ const char *string_close(const char *p, const char *end, std::uint32_t *lines, b
     ++*lines;
   }
   if (std::memchr(p, '%', static_cast<std::size_t>(close - p)) != nullptr) *percent = true;
+  if (std::memchr(p, '\0', static_cast<std::size_t>(close - p)) != nullptr) *zero = true;
   return close;
 }
 
@@ -546,14 +563,15 @@ bool Scanner::fast_string(InputFile *in, Value *token) {
   const char *const p = in->cursor + 1;
   std::uint32_t lines = 0;
   bool percent = false;
-  const char *const close = string_close(p, in->end, &lines, &percent);
+  bool zero = false;
+  const char *const close = string_close(p, in->end, &lines, &percent, &zero);
   if (close == nullptr) return false;
   const std::size_t count = static_cast<std::size_t>(close - p);
   stream_->token_start_line = stream_->line;
   stream_->line += lines;
   in->cursor = close + 1;
-  if (count > kTokenTextLimit) {
-    *token = box(TokenKind::TooLong);
+  if (count > kTokenTextLimit || zero) {
+    *token = box(count > kTokenTextLimit ? TokenKind::TooLong : TokenKind::Error);
     return true;
   }
   String *string = string_new_length(context_, p, count);
