@@ -240,11 +240,12 @@ std::int32_t copy_mode(const std::string &target, const std::string &, std::intp
   if (fstat(fd_of(handle), &own) == 0 && (own.st_uid != st.st_uid || own.st_gid != st.st_gid)) {
     // The file stays its owner's and its group's when another user (an
     // administrator) saves it; a user who may not give a file away keeps at
-    // least the group where allowed. The owner comes before the mode, which
-    // a change of owner may clear set-id bits of.
-    if (fchown(fd_of(handle), st.st_uid, st.st_gid) != 0) {
-      (void)fchown(fd_of(handle), static_cast<uid_t>(-1), st.st_gid);
-    }
+    // least the group where allowed, else the file becomes the saver's. The
+    // owner comes before the mode, since a change of owner may clear the
+    // set-id bits.
+    const bool given = fchown(fd_of(handle), st.st_uid, st.st_gid) == 0 ||
+                       fchown(fd_of(handle), static_cast<uid_t>(-1), st.st_gid) == 0;
+    static_cast<void>(given);
   }
   if (fchmod(fd_of(handle), st.st_mode & 07777) != 0) {
     *error = errno;
