@@ -18,10 +18,9 @@
 #include "runtime/alloc.h"
 #include "runtime/text.h"
 #include "runtime/value_ops.h"
-#include "syntax/char_class.h"
-#include "syntax/lexer.h"
 #include "syntax/output_file.h"
 #include "syntax/path_join.h"
+#include "syntax/readback.h"
 #include "syntax/token_stream.h"
 
 namespace dadoz {
@@ -54,42 +53,13 @@ std::string joined_path(const PathParts &parts) {
   }
 }
 
-bool is_keyword(const char *name) {
-  for (const char *keyword : {"if", "else", "while", "mark", "true", "false"}) {
-    if (text_equal_nocase(name, keyword)) return true;
-  }
-  return false;
-}
-
-// A name that reads back as one name token.
-bool name_writable(const char *name) {
-  if (name == nullptr) return false;
-  const std::size_t length = std::strlen(name);
-  if (length == 0 || length > kTokenTextLimit) return false;
-  if (!is_name_start(static_cast<unsigned char>(name[0]))) return false;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!is_name_char(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return !is_keyword(name);
-}
-
-// A string that reads back as one string token.
-bool string_writable(Context *context, const String *string) {
-  if (string == nullptr) return false;
-  const char *text = string_text(context, string);
-  // The reader takes a carriage return before a line feed for part of the
-  // line end, so such a text would read back without it.
-  return std::strchr(text, '"') == nullptr && std::strstr(text, "\r\n") == nullptr &&
-         std::strlen(text) <= kTokenTextLimit;
-}
-
 bool component_writable(Context *context, const Component *c) {
   const SystemComponent *s = c->system;
-  return string_writable(context, c->subgroup) && string_writable(context, c->source) &&
-         string_writable(context, c->destination) && c->size != nullptr &&
+  return string_reads_back(context, c->subgroup) && string_reads_back(context, c->source) &&
+         string_reads_back(context, c->destination) && c->size != nullptr &&
          s->start_disk != nullptr && s->total_disks != nullptr && s->icon != nullptr &&
-         string_writable(context, s->program_group) && string_writable(context, s->item) &&
-         string_writable(context, s->command);
+         string_reads_back(context, s->program_group) && string_reads_back(context, s->item) &&
+         string_reads_back(context, s->command);
 }
 
 }  // namespace
@@ -101,7 +71,7 @@ std::int32_t map_check_writable(Context *context, const MapHandle *map) {
     // The writer writes the full layout, which reads back only with a code of
     // the full layout.
     if (!platform_code_is_full(map->read_code)) return DADOZ_UNWRITABLE_VALUE;
-    if (!name_writable(string_text(context, group->name))) return DADOZ_UNWRITABLE_VALUE;
+    if (!name_reads_back(context, group->name)) return DADOZ_UNWRITABLE_VALUE;
     for (const BiNode *n = group->components->first; n != nullptr; n = n->next) {
       if (!component_writable(context, static_cast<const Component *>(n->value))) {
         return DADOZ_UNWRITABLE_VALUE;

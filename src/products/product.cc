@@ -4,13 +4,13 @@
 
 #include "platform/paths.h"
 #include "products/record_tokens.h"
-#include "products/record_values.h"
 #include "runtime/context.h"
 #include "runtime/namespace.h"
 #include "runtime/text.h"
 #include "runtime/value_ops.h"
 #include "syntax/expand.h"
 #include "syntax/output_file.h"
+#include "syntax/readback.h"
 #include "syntax/token.h"
 #include "syntax/token_stream.h"
 #include "syntax/writer.h"
@@ -363,15 +363,14 @@ std::int32_t product_write(Context *context, Namespace *names, OutputFile *outpu
 bool product_writable(Context *context, Namespace *names, const Product *product) noexcept {
   if (product == nullptr) return false;
   if (product->number == nullptr || product->size == nullptr) return false;
-  if (!record_identifier_writable(context, product->name) ||
-      !record_identifier_writable(context, product->parent)) {
+  if (!name_reads_back(context, product->name) || !name_reads_back(context, product->parent)) {
     return false;
   }
   for (const String *string :
        {product->filename, product->version, product->label, product->location}) {
-    if (!record_string_writable(context, string)) return false;
+    if (!string_reads_back(context, string)) return false;
   }
-  if (product->volume == nullptr || !record_string_writable(context, product->volume->volume)) {
+  if (product->volume == nullptr || !string_reads_back(context, product->volume->volume)) {
     return false;
   }
   const char *description = string_text(context, product->description);
@@ -383,8 +382,8 @@ bool product_writable(Context *context, Namespace *names, const Product *product
       description_needs_doubling(context, names, product->description)) {
     return false;
   }
-  return record_text_writable(description,
-                              description_written_length(context, names, product->description));
+  return text_reads_back(description,
+                         description_written_length(context, names, product->description));
 }
 
 }  // namespace dadoz

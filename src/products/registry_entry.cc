@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "products/record_tokens.h"
-#include "products/record_values.h"
 #include "runtime/context.h"
 #include "runtime/value_ops.h"
 #include "syntax/output_file.h"
+#include "syntax/readback.h"
 #include "syntax/token.h"
 #include "syntax/token_stream.h"
 #include "syntax/writer.h"
@@ -333,12 +333,11 @@ std::int32_t registry_entry_write(Context *context, OutputFile *output, const Re
 bool registry_entry_writable(Context *context, const RegistryEntry *entry) noexcept {
   if (entry == nullptr) return false;
   if (entry->number == nullptr || entry->size == nullptr) return false;
-  if (!record_identifier_writable(context, entry->name) ||
-      !record_identifier_writable(context, entry->parent)) {
+  if (!name_reads_back(context, entry->name) || !name_reads_back(context, entry->parent)) {
     return false;
   }
   for (const String *string : {entry->filename, entry->version, entry->label, entry->description}) {
-    if (!record_string_writable(context, string)) return false;
+    if (!string_reads_back(context, string)) return false;
   }
   char date_text[kDateTextSize];
   if (date_to_text(entry->date, date_text) == 0) return false;
@@ -351,7 +350,7 @@ bool registry_entry_writable(Context *context, const RegistryEntry *entry) noexc
     } else if (!is_special(element) && type_of(element) == ValueType::Atom) {
       name = static_cast<String *>(element);
     }
-    if (!record_identifier_writable(context, name)) return false;
+    if (!name_reads_back(context, name)) return false;
   }
   return true;
 }
