@@ -772,10 +772,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxlpsl(ekdx_release *handle, const char *section,
  * the file is unchanged since the load; the load's record of the file is
  * never renewed, so after one save an unforced save writes nothing. A
  * nonzero `force` writes while the file exists. Returns 0; 1019 for a null
- * handle; 1007 when the file's status cannot be read (unforced), the new
- * file cannot be written, or memory runs out while the new text is made;
- * 1008 when memory runs out while the file's status is read or the new
- * file is opened;
+ * handle; 1007 when the file's status cannot be read (unforced) or the new
+ * file cannot be written; 1008 when memory runs out at any step (the file
+ * as it was);
  * 1040 when a value would not read back as it is (a line end in a value,
  * blanks at either end of a value, a value wrapped in quotes, or a release
  * name or package section name that is empty or holds a comma); 1041 when
@@ -845,10 +844,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxosm(ekdx_overlay *handle, const char *name,
  * only after an insert, a delete or a product replacement and while the file
  * is unchanged since the load. The file ends with the last product, without
  * a line end. Returns 0; 1018 for a null handle; 1007 when the file's
- * status cannot be read (unforced), the new file cannot be written, or
- * memory runs out while the new text is made; 1008 when memory runs out
- * while the file's status is read or the new file is opened; 1040 when a
- * value would not read back as it is (see ekdxls; products likewise). */
+ * status cannot be read (unforced) or the new file cannot be written; 1008
+ * when memory runs out at any step (the file as it was); 1040 when a value
+ * would not read back as it is (see ekdxls; products likewise). */
 DADOZ_API int32_t DADOZ_CALL ekdxos(ekdx_overlay *handle, int32_t force);
 
 /* Releases the handle with every overlay. Returns 0. */

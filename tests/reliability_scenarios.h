@@ -318,7 +318,7 @@ inline void add_release_scenarios(std::vector<Scenario> &list) {
   list.push_back({"ekdxls",
                   changed,
                   [](World &w) { return ekdxls(w.release_list, 1); },
-                  {DADOZ_PRODUCT_SAVE_FAILED, DADOZ_NOMEM},
+                  {DADOZ_NOMEM},
                   {DADOZ_PRODUCT_SAVE_FAILED}});
   list.push_back({"ekdxlr", loaded, [](World &w) {
                     const std::int32_t code = ekdxlr(w.release_list);
@@ -363,7 +363,7 @@ inline void add_overlay_scenarios(std::vector<Scenario> &list) {
   list.push_back({"ekdxos",
                   changed,
                   [](World &w) { return ekdxos(w.overlay, 1); },
-                  {DADOZ_PRODUCT_SAVE_FAILED, DADOZ_NOMEM},
+                  {DADOZ_NOMEM},
                   {DADOZ_PRODUCT_SAVE_FAILED}});
   list.push_back({"ekdxor", loaded, [](World &w) {
                     const std::int32_t code = ekdxor(w.overlay);

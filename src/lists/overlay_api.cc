@@ -165,7 +165,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxosm(ekdx_overlay *handle, const char *name,
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxos(ekdx_overlay *handle, int32_t force) {
-  return guarded(DADOZ_PRODUCT_SAVE_FAILED, DADOZ_PRODUCT_SAVE_FAILED,
+  return guarded(DADOZ_NOMEM, DADOZ_PRODUCT_SAVE_FAILED,
                  [&] { return lists::save(handle, force); });
 }
 

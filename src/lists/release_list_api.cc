@@ -260,7 +260,7 @@ DADOZ_PACKAGE_FIELD(ekdxlpgm, ekdxlpsm, kMedium)
 DADOZ_PACKAGE_FIELD(ekdxlpgl, ekdxlpsl, kLongName)
 
 DADOZ_API int32_t DADOZ_CALL ekdxls(ekdx_release *handle, int32_t force) {
-  return guarded(DADOZ_PRODUCT_SAVE_FAILED, DADOZ_PRODUCT_SAVE_FAILED,
+  return guarded(DADOZ_NOMEM, DADOZ_PRODUCT_SAVE_FAILED,
                  [&] { return dadoz::lists::save(handle, force); });
 }
 
