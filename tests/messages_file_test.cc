@@ -9,6 +9,7 @@
 
 #include "messages/language.h"
 #include "messages/message_file.h"
+#include "messages/message_search.h"
 #include "messages_fixtures.h"
 #include "runtime/alloc.h"
 
@@ -116,6 +117,34 @@ TEST_F(MessageFileTest, NamesFromTheStandardSearch) {
     EXPECT_TRUE(message_file_name(nullptr, "VEZIDIZ", "ekn", "US", name));
     EXPECT_STREQ(name, c.name);
   }
+}
+
+// The directory beside the module, by the install layout's relative path,
+// holds no "..": a long install prefix keeps its message file's name
+// within the limit.
+TEST(MessageDirectory, TheRelativePathTakesAwayTheModulesDirectories) {
+  const struct {
+    const char *module;
+    const char *relative;
+    const char *joined;
+  } cases[] = {
+      {"C:\\APPS\\DADOZ\\BIN\\", "..\\share\\dadoz", "C:\\APPS\\DADOZ\\share\\dadoz"},
+      {"\\usr\\lib\\x86_64\\", "..\\..\\share\\dadoz", "\\usr\\share\\dadoz"},
+      {"\\opt\\bin\\", "share\\dadoz", "\\opt\\bin\\share\\dadoz"},
+      {"\\opt\\bin\\", "..", "\\opt\\"},
+      // Nothing left to take away, or a directory "..": joined as they are.
+      {"C:\\", "..\\share", "C:\\..\\share"},
+      {"\\a\\..\\", "..\\share", "\\a\\..\\..\\share"},
+  };
+  for (const auto &c : cases) {
+    char joined[64];
+    ASSERT_TRUE(message_directory_join(c.module, c.relative, joined, sizeof joined)) << c.module;
+    EXPECT_STREQ(joined, c.joined) << c.module << " + " << c.relative;
+  }
+  char small[16];
+  EXPECT_FALSE(message_directory_join("\\a\\very\\long\\", "x\\y", small, sizeof small));
+  EXPECT_TRUE(message_directory_join("\\a\\very\\long\\", "..\\x", small, sizeof small));
+  EXPECT_STREQ(small, "\\a\\very\\x");
 }
 
 TEST_F(MessageFileTest, NameOf256CharactersOrMoreIsRefused) {

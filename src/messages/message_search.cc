@@ -7,6 +7,7 @@
 #include "messages/message_search.h"
 
 #include <cstring>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -92,6 +93,31 @@ char fold(char c) {
 
 }  // namespace
 
+bool message_directory_join(const char *module, const char *relative, char *destination,
+                            std::size_t size) noexcept {
+  std::size_t keep = std::strlen(module);
+  const char *rest = relative;
+  while (std::strncmp(rest, "..\\", 3) == 0 || std::strcmp(rest, "..") == 0) {
+    // Back past the module's trailing "\" to the "\" before its last
+    // directory; a last directory of "." or ".." is not taken away.
+    std::size_t at = keep == 0 ? 0 : keep - 1;
+    while (at > 0 && module[at - 1] != '\\') --at;
+    const std::string_view last(module + at, keep - at - (keep > at ? 1 : 0));
+    if (at == 0 || last.empty() || last == "." || last == "..") {
+      keep = std::strlen(module);
+      rest = relative;
+      break;
+    }
+    keep = at;
+    rest += rest[2] == '\\' ? 3 : 2;
+  }
+  const std::size_t length = std::strlen(rest);
+  if (keep + length + 1 > size) return false;
+  std::memcpy(destination, module, keep);
+  std::memcpy(destination + keep, rest, length + 1);
+  return true;
+}
+
 std::size_t message_builtin_directory_list(char (*directories)[1024], std::size_t count) {
   std::size_t n = 0;
   if (!g_use_builtin) return 0;
@@ -101,9 +127,7 @@ std::size_t message_builtin_directory_list(char (*directories)[1024], std::size_
   if (have_module && n < count) {
     char relative[256];
     if (to_library_form(DADOZ_MESSAGE_DATA_RELATIVE, relative, sizeof relative) &&
-        std::strlen(module) + std::strlen(relative) < sizeof directories[n]) {
-      std::strcpy(directories[n], module);
-      std::strcat(directories[n], relative);
+        message_directory_join(module, relative, directories[n], sizeof directories[n])) {
       ++n;
     }
   }

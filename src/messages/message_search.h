@@ -22,6 +22,15 @@ namespace dadoz {
 template <class Visit>
 bool message_builtin_directories(Visit &&visit);
 
+// `module` (a directory in library form with a trailing "\") joined with
+// `relative`, each leading "..\" of which takes away one directory of the
+// module, so the name holds no ".." that a long install prefix would make
+// pass the message file's length limit for nothing. Where no directory is
+// left to take away (or the last is "." or ".."), the two are joined as
+// they are. False when the result does not fit `size` bytes.
+bool message_directory_join(const char *module, const char *relative, char *destination,
+                            std::size_t size) noexcept;
+
 // Fills `directories` with up to `count` built-in directories (1024 bytes
 // each) and returns how many there are.
 std::size_t message_builtin_directory_list(char (*directories)[1024], std::size_t count);
