@@ -42,8 +42,9 @@ const char kUsage[] =
     "\n"
     "dadoz COMMAND --help shows the forms of one command. Exit codes: 0 done;\n"
     "1 the library refused (its text and code on standard error); 2 bad command\n"
-    "line; 3 check: the file is not wholly read; 4 a JSON or other file of the\n"
-    "tool cannot be read or does not fit; 5 not available for this kind.\n";
+    "line; 3 check: the file is not wholly read; 4 FILE does not exist, or a\n"
+    "JSON or other file of the tool cannot be read, written or does not fit;\n"
+    "5 not available for this kind.\n";
 
 const char *command_help(const std::string &c) {
   if (c == "show")
