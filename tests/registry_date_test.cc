@@ -318,4 +318,73 @@ TEST_F(DateTest, AChangedTimeZoneIsSeenAtOnce) {
   EXPECT_STREQ(written, "07/05/05 01:59:59 AM");
 }
 
+// The 32-bit Windows build converts through the C runtime's 32-bit time
+// calls where the runtime has no 64-bit ones (its oldest copies), taking
+// each year after 2037 as an earlier one of the same calendar. Both ways
+// must give the same moments and texts, for years on either side of 2038,
+// around the changes of offset and for fields that run into the next month
+// or year.
+TEST_F(DateTest, ThirtyTwoBitTimeCallsConvertAsTheWideOnes) {
+  if (!dadoz::date_testing::use_narrow_time_calls(false)) {
+    GTEST_SKIP() << "only the 32-bit Windows build has the 32-bit path";
+  }
+  struct Restore {
+    ~Restore() { dadoz::date_testing::use_narrow_time_calls(false); }
+  } restore;
+  struct Converted {
+    bool read;
+    std::int64_t seconds;
+    std::string written;
+  };
+  const auto convert = [](bool narrow, const char *text) {
+    dadoz::date_testing::use_narrow_time_calls(narrow);
+    Converted c{false, 0, ""};
+    c.read = dadoz::date_parse(text, &c.seconds);
+    const dadoz::Date date{c.seconds};
+    char written[dadoz::kDateTextSize];
+    if (c.read) dadoz::date_to_text(&date, written);
+    if (c.read) c.written = written;
+    return c;
+  };
+  const int years[] = {1900, 1969, 1970, 1971, 2000, 2006, 2007, 2024, 2037, 2038, 2039,
+                       2069, 2096, 2099, 2100, 2101, 2370, 2371, 2400, 3001, 9999};
+  struct Sample {
+    int month, day, hour, minute;
+  };
+  const Sample samples[] = {{1, 1, 0, 30},  {2, 29, 12, 0},  {3, 9, 2, 30},    {3, 12, 2, 30},
+                            {4, 2, 2, 30},  {4, 6, 1, 59},   {6, 30, 23, 59},  {10, 29, 1, 30},
+                            {11, 3, 1, 30}, {11, 5, 1, 30},  {12, 31, 23, 30}, {12, 40, 5, 0},
+                            {13, 5, 8, 0},  {99, 99, 99, 99}};
+  for (const Zone &zone : zones()) {
+    set_time_zone(zone.tz);
+    for (int year : years) {
+      for (const Sample &s : samples) {
+        char text[40];
+        const int hour12 = s.hour % 12 == 0 ? 12 : s.hour % 12;
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:07 %s", s.month, s.day, year,
+                      s.hour >= 24 ? s.hour : hour12, s.minute, s.hour >= 12 ? "PM" : "AM");
+        const Converted wide = convert(false, text);
+        const Converted narrow = convert(true, text);
+        EXPECT_TRUE(wide.read) << zone.tz << " " << text;
+        EXPECT_EQ(narrow.read, wide.read) << zone.tz << " " << text;
+        EXPECT_EQ(narrow.seconds, wide.seconds) << zone.tz << " " << text;
+        EXPECT_EQ(narrow.written, wide.written) << zone.tz << " " << text;
+      }
+    }
+    // Moments every 7 hours and 13 minutes across the ends of 2037 and 2099.
+    for (const std::int64_t from : {at(2037, 6, 1, 0, 0, 0, 0), at(2099, 10, 1, 0, 0, 0, 0)}) {
+      for (std::int64_t t = from; t < from + 400 * 86400; t += 7 * 3600 + 13 * 60) {
+        char wide[dadoz::kDateTextSize];
+        char narrow[dadoz::kDateTextSize];
+        const dadoz::Date date{t};
+        dadoz::date_testing::use_narrow_time_calls(false);
+        dadoz::date_to_text(&date, wide);
+        dadoz::date_testing::use_narrow_time_calls(true);
+        dadoz::date_to_text(&date, narrow);
+        EXPECT_STREQ(narrow, wide) << zone.tz << " " << t;
+      }
+    }
+  }
+}
+
 }  // namespace

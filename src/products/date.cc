@@ -8,6 +8,13 @@
 #include <ctime>
 #include <limits>
 
+#if defined(_WIN32) && !defined(_WIN64)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include "runtime/cell.h"
 #include "runtime/word_bytes.h"
 
@@ -99,6 +106,151 @@ void local_time_zone_update() {
 #ifdef _WIN32
 using WideTime = __time64_t;
 
+#ifndef _WIN64
+// Days from 1970-01-01 to the civil date (Gregorian, month 1 to 12, day 1
+// to 31).
+std::int64_t days_from_civil(std::int64_t year, int month, int day) {
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+// The C runtime of the oldest 32-bit systems converts only 32-bit times,
+// which end in January 2038; the 64-bit conversions came later. Both are
+// looked up when first needed, so that the library loads on either, and the
+// 64-bit ones are used where the runtime has them.
+using NarrowTime = long;  // the runtime's 32-bit time_t
+struct TimeCalls {
+  bool looked = false;
+  bool narrow_only = false;  // set by the test switch
+  WideTime(__cdecl *make_wide)(std::tm *) = nullptr;
+  std::tm *(__cdecl *local_wide)(const WideTime *) = nullptr;
+  NarrowTime(__cdecl *make_narrow)(std::tm *) = nullptr;
+  std::tm *(__cdecl *local_narrow)(const NarrowTime *) = nullptr;
+};
+TimeCalls time_calls;
+
+template <class Function>
+void look_up(HMODULE runtime, const char *name, Function *function) {
+  *function =
+      runtime == nullptr
+          ? nullptr
+          : reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(runtime, name)));
+}
+
+const TimeCalls &calls() {
+  TimeCalls &c = time_calls;
+  if (!c.looked) {
+    const HMODULE runtime = GetModuleHandleA("msvcrt.dll");
+    look_up(runtime, "_mktime64", &c.make_wide);
+    look_up(runtime, "_localtime64", &c.local_wide);
+    look_up(runtime, "mktime", &c.make_narrow);
+    look_up(runtime, "localtime", &c.local_narrow);
+    c.looked = true;
+  }
+  return c;
+}
+
+bool have_wide_calls() {
+  const TimeCalls &c = calls();
+  return !c.narrow_only && c.make_wide != nullptr && c.local_wide != nullptr;
+}
+
+std::int64_t days_to_year(std::int64_t year) {
+  return days_from_civil(year, 1, 1);
+}
+
+// The civil date of a day counted from 1970-01-01.
+void civil_from_days(std::int64_t days, std::int64_t *year, int *month, int *day) {
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+// The 32-bit conversions take a year after 2037 as a year of the same kind
+// (leap or not, starting on the same weekday) from 2010 to 2037: its
+// calendar is the same, and so are the offset rules, which the runtime
+// applies the same way to every year from 2007 on. Between 1901 and 2099
+// the kinds repeat every 28 years, so each is found there. The result is
+// then moved by the days between the two years.
+std::int64_t narrow_year(std::int64_t year) {
+  if (year <= 2037) return year;
+  const auto leap = [](std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+  const auto weekday = [](std::int64_t y) { return (days_to_year(y) % 7 + 7) % 7; };
+  for (std::int64_t candidate = 2010; candidate <= 2037; ++candidate) {
+    if (leap(candidate) == leap(year) && weekday(candidate) == weekday(year)) return candidate;
+  }
+  return year;  // not reached: every kind of year is found
+}
+
+WideTime make_runtime(std::tm *fields) {
+  if (have_wide_calls()) return calls().make_wide(fields);
+  const TimeCalls &c = calls();
+  if (c.make_narrow == nullptr) return -1;
+  // The date the fields name (a day or month past its end runs into the
+  // next), so that the year it falls in is the one taken as another.
+  std::int64_t year = std::int64_t{fields->tm_year} + 1900 + fields->tm_mon / 12;
+  int month = fields->tm_mon % 12;
+  if (month < 0) {
+    month += 12;
+    --year;
+  }
+  const std::int64_t days = days_from_civil(year, month + 1, 1) + fields->tm_mday - 1;
+  int day = 0;
+  civil_from_days(days, &year, &month, &day);
+  const std::int64_t used = narrow_year(year);
+  std::tm narrow = *fields;
+  narrow.tm_year = static_cast<int>(used - 1900);
+  narrow.tm_mon = month - 1;
+  narrow.tm_mday = day;
+  const NarrowTime t = c.make_narrow(&narrow);
+  if (t == -1) return -1;
+  narrow.tm_year += static_cast<int>(year - used);
+  *fields = narrow;
+  return static_cast<WideTime>(t) + (days_to_year(year) - days_to_year(used)) * 86400;
+}
+
+bool local_runtime(WideTime t, std::tm *out) {
+  if (have_wide_calls()) {
+    const std::tm *fields = calls().local_wide(&t);
+    if (fields == nullptr) return false;
+    *out = *fields;
+    return true;
+  }
+  const TimeCalls &c = calls();
+  if (c.local_narrow == nullptr || t < 0) return false;
+  // The UTC year of the time decides the year it is converted as.
+  std::int64_t year = 0;
+  int month = 0;
+  int day = 0;
+  civil_from_days(t / 86400, &year, &month, &day);
+  const std::int64_t used = narrow_year(year);
+  const auto narrow =
+      static_cast<NarrowTime>(t - (days_to_year(year) - days_to_year(used)) * 86400);
+  const std::tm *fields = c.local_narrow(&narrow);
+  if (fields == nullptr) return false;
+  *out = *fields;
+  out->tm_year += static_cast<int>(year - used);
+  return true;
+}
+#else
+WideTime make_runtime(std::tm *fields) {
+  return _mktime64(fields);
+}
+
+bool local_runtime(WideTime t, std::tm *out) {
+  return _localtime64_s(out, &t) == 0;
+}
+#endif
+
 // The Windows C library converts only times of 1970 to 3000 (UTC). The
 // Gregorian calendar repeats every 400 years, weekdays and all, and the
 // library applies the same offset rules to every year, so a time outside
@@ -112,7 +264,7 @@ WideTime make_time(std::tm *fields) {
   if (fields->tm_year < 71) cycles = (71 - fields->tm_year + 399) / 400;
   if (fields->tm_year > 470) cycles = -((fields->tm_year - 71) / 400);
   fields->tm_year += 400 * cycles;
-  const WideTime t = _mktime64(fields);
+  const WideTime t = make_runtime(fields);
   fields->tm_year -= 400 * cycles;
   if (t == static_cast<WideTime>(-1)) return t;
   return t - static_cast<WideTime>(cycles) * kCycleSeconds;
@@ -131,7 +283,7 @@ bool to_local(std::int64_t seconds, std::tm *out) {
   if (seconds < kCycleLow) cycles = (kCycleLow - seconds + kCycleSeconds - 1) / kCycleSeconds;
   if (seconds >= kCycleLow + kCycleSeconds) cycles = -((seconds - kCycleLow) / kCycleSeconds);
   const WideTime t = static_cast<WideTime>(seconds + cycles * kCycleSeconds);
-  if (_localtime64_s(out, &t) != 0) return false;
+  if (!local_runtime(t, out)) return false;
   out->tm_year -= static_cast<int>(400 * cycles);
   return true;
 #else
@@ -202,6 +354,17 @@ bool hour_start(int year, int month, int day, int hour, std::int64_t *start) {
 
 void date_zone_refresh() noexcept {
   zone_state.known = false;
+}
+
+bool date_testing::use_narrow_time_calls(bool on) noexcept {
+  hour_cache_clear();
+#if defined(_WIN32) && !defined(_WIN64)
+  time_calls.narrow_only = on;
+  return true;
+#else
+  (void)on;
+  return false;
+#endif
 }
 
 DateZoneHold::DateZoneHold() noexcept {

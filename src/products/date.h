@@ -58,6 +58,14 @@ class DateZoneHold {
   DateZoneHold &operator=(const DateZoneHold &) = delete;
 };
 
+namespace date_testing {
+// For tests: with `on`, the 32-bit Windows build converts through the C
+// runtime's 32-bit time calls, as on systems whose runtime has no 64-bit
+// ones, even where it has them. True when the build has that path (false
+// elsewhere, where nothing changes).
+bool use_narrow_time_calls(bool on) noexcept;
+}  // namespace date_testing
+
 // A new date cell holding `seconds`; null when memory runs out.
 Date *date_new(Context *context, std::int64_t seconds) noexcept;
 

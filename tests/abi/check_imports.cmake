@@ -3,12 +3,17 @@ cmake_policy(SET CMP0057 NEW)
 # holds "DLL function" lines ("#" starts a comment); DLL names are compared
 # without regard to case. It names calls that Windows has had since its
 # early 32-bit versions, so a new import is looked at before it ships.
+# ALLOWED_EXTRA, when given, names a second such list.
 execute_process(COMMAND ${OBJDUMP} -p "${LIBRARY}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${LIBRARY}")
 endif()
 
 file(STRINGS "${ALLOWED}" allowed_lines)
+if(ALLOWED_EXTRA)
+  file(STRINGS "${ALLOWED_EXTRA}" extra_lines)
+  list(APPEND allowed_lines ${extra_lines})
+endif()
 set(allowed "")
 foreach(line IN LISTS allowed_lines)
   string(REGEX REPLACE "#.*" "" line "${line}")
@@ -42,7 +47,7 @@ if(NOT imported)
 endif()
 if(unexpected)
   string(REPLACE ";" "\n  " unexpected "${unexpected}")
-  message(FATAL_ERROR "imports not in ${ALLOWED}:\n  ${unexpected}")
+  message(FATAL_ERROR "imports not in ${ALLOWED} ${ALLOWED_EXTRA}:\n  ${unexpected}")
 endif()
 list(LENGTH imported n)
 message(STATUS "all ${n} imports are listed")

@@ -1,10 +1,10 @@
 // Profile files on Windows: the system's profile calls.
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <new>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 
 namespace dadoz {
@@ -57,10 +57,23 @@ std::uint32_t profile_string(const char *section, const char *key, const char *d
                                   buffer, size, file);
 }
 
+// Read through the library's own file calls: the C++ library's file streams
+// would bring in C runtime calls the oldest systems lack.
 std::shared_ptr<const Profile> profile_load(const char *file) {
-  std::ifstream in(file == nullptr ? "" : file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return std::make_shared<const Profile>(Profile::parse(text));
+  FileData data;
+  const std::int32_t rc = file_read_all(file == nullptr ? "" : file, &data);
+  if (rc == kFileNoMemory) throw std::bad_alloc();
+  std::string text;
+  if (rc == 0) {
+    try {
+      text.assign(data.data == nullptr ? "" : data.data, data.size);
+    } catch (...) {
+      file_data_release(&data);
+      throw;
+    }
+  }
+  file_data_release(&data);
+  return std::make_shared<const Profile>(Profile::parse(std::move(text)));
 }
 
 std::optional<std::string> profile_value(const char *file, const char *section, const char *key) {
