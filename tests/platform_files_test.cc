@@ -113,6 +113,8 @@ TEST_F(Files, SizeCodes) {
   EXPECT_EQ(file_size("", &size), kFileIoError);
   // A file's name with a separator after it is no name of anything.
   EXPECT_EQ(file_size((win(path("a.txt")) + "\\").c_str(), &size), kFileInvalidName);
+  // Nor is a name longer than any the system keeps.
+  EXPECT_EQ(file_size(path(std::string(300, 'n')).c_str(), &size), kFileInvalidName);
 }
 
 #ifndef _WIN32
@@ -142,6 +144,7 @@ TEST_F(Files, DeleteCodes) {
   spit(path("kept.txt"), "x");
   EXPECT_EQ(file_delete((win(path("kept.txt")) + "\\").c_str()), kFileInvalidName);
   EXPECT_TRUE(fs::exists(path("kept.txt")));
+  EXPECT_EQ(file_delete(path(std::string(300, 'n')).c_str()), kFileInvalidName);
 }
 
 #ifndef _WIN32

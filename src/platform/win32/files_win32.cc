@@ -117,6 +117,7 @@ std::int32_t map_error(int error, std::int32_t missing_code) noexcept {
     case ERROR_HANDLE_EOF:
       return kFileEndOfFile;
     case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:  // a name longer than the system keeps
       return kFileInvalidName;
     case ERROR_FILE_CORRUPT:
       return kFileCorrupt;
