@@ -193,11 +193,12 @@ TEST(RegistryText, OddInputGivesNoCrash) {
   struct Case {
     std::string text;
   } cases[] = {
-      {"REGEDIT4\n[HKLM\\A"},                  // unterminated key
-      {"REGEDIT4\n\"v\"=\"x\"\n"},             // value before any key
-      {"REGEDIT4\n[HKLM\\A]\n\"v=\"x\n"},      // unterminated name
-      {"REGEDIT4\n[HKLM\\A]\n\"v\"=\"x\n"},    // unterminated value
-      {"REGEDIT4\n[HKLM\\A]\n\"v\"=hex:1\\"},  // continuation at the end
+      {"REGEDIT4\n[HKLM\\A"},                        // unterminated key
+      {"REGEDIT4\n\"v\"=\"x\"\n"},                   // value before any key
+      {"REGEDIT4\n[HKLM\\A]\n\"v=\"x\n"},            // unterminated name
+      {"REGEDIT4\n[HKLM\\A]\n\"v\"=\"x\n"},          // unterminated value
+      {"REGEDIT4\n[HKLM\\A]\n\"v\"=hex:1\\"},        // continuation at the end
+      {"REGEDIT4\n[HKLM\\A]\n\\\n\n\"v\"=\"x\"\n"},  // a continuation joining into nothing
       {"REGEDIT4\n[HKLM\\A]\n\"v\"=hex(zz):00\n\"w\"=hex(:00\n"},
       {"REGEDIT4\n[HKLM\\A]\n@\n@=\n=\n\"\"\n"},
       {"REGEDIT4\n[]\n[-]\n[-HKLM]\n[HKLM\\\\\\]\n"},
@@ -207,10 +208,12 @@ TEST(RegistryText, OddInputGivesNoCrash) {
     RegistryTree tree = RegistryTree::parse(c.text);
     EXPECT_TRUE(tree.keys.count(""));
   }
-  RegistryTree tree = RegistryTree::parse(cases[8].text);
+  RegistryTree tree = RegistryTree::parse(cases[9].text);
   ASSERT_TRUE(tree.keys.count("a"));
   EXPECT_EQ(tree.keys["a"].values.count("v"), 0u);  // the NUL line is no complete value
-  EXPECT_EQ(RegistryTree::parse(cases[7].text).keys.size(), 1u);
+  EXPECT_EQ(RegistryTree::parse(cases[8].text).keys.size(), 1u);
+  // The value after the empty continuation is read.
+  EXPECT_EQ(RegistryTree::parse(cases[5].text).keys["a"].values.count("v"), 1u);
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ RegistryTree RegistryTree::parse(std::string_view text) {
       joined.pop_back();
       joined += profile_trim(lines[++i]);
     }
-    if (current == nullptr) continue;
+    // A lone "\" before a blank line joins into nothing: no value line.
+    if (current == nullptr || joined.empty()) continue;
     std::string_view s = joined;
     if (s.front() == '@') {
       name.clear();
