@@ -156,10 +156,11 @@ typedef struct ekdx_overlay ekdx_overlay;   /* an overlay file */
 /* Sets the library up. The first call creates the runtime and opens the
  * message file; later calls only count. Returns 0; 1003 when the runtime
  * cannot be allocated; 1008 when the message context cannot be allocated,
- * and for a call that would set it up a 65536th time (the count is 16-bit;
- * nothing changes); 29 when the language settings or the message buffer
- * cannot be set up; 22 when no message file is found. A failed set-up
- * leaves the library not set up and holds nothing. */
+ * when memory ran out while the message file was searched for and none was
+ * found, and for a call that would set it up a 65536th time (the count is
+ * 16-bit; nothing changes); 29 when the language settings or the message
+ * buffer cannot be set up; 22 when no message file is found. A failed
+ * set-up leaves the library not set up and holds nothing. */
 DADOZ_API int32_t DADOZ_CALL ekdxin(void);
 
 /* Undoes one ekdxin(); the last one closes the message file and releases
