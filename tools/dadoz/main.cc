@@ -71,8 +71,9 @@ const char *command_help(const std::string &c) {
            "compile builds a message file from a message source (docs/messages.md);\n"
            "dump prints a message file back as source (compiling it gives the same\n"
            "bytes); show prints message NUMBER as the library gives it, from the\n"
-           "message file the library finds (or the one in DIR). Exit 1 when the\n"
-           "message is not in the file (the library's fallback text is printed).\n";
+           "message file the library finds; --dir DIR sets the variable VEZIDIZ, so\n"
+           "DIR is searched after the working directory and ..\\dbs. Exit 1 when\n"
+           "the message is not in the file (the library's fallback text is printed).\n";
   return nullptr;
 }
 
