@@ -72,6 +72,19 @@ class MapRecords : public maps_testing::Library {
     return out;
   }
 
+  // The volume map of a group as "volume=size" items ("-" for an absent
+  // size).
+  std::string volumes_of(const Group *group) {
+    std::string out;
+    for (ListCell *cell = group->volumes->entries; !list_is_end(context, cell); cell = cell->tail) {
+      const auto *entry = static_cast<const VolumeMapEntry *>(cell->head);
+      if (!out.empty()) out += ",";
+      out += std::string(entry->volume->text) + "=" +
+             (entry->size ? std::to_string(entry->size->value) : "-");
+    }
+    return out;
+  }
+
   // A component with only a subgroup and source of interest.
   Component *make(const char *subgroup, const char *source, const char *destination = "C:\\X",
                   std::uint32_t size = 1) {
@@ -270,6 +283,10 @@ TEST_F(MapRecords, ReadingSurvivesEveryAllocationFailure) {
     EXPECT_NE(status, kMapReadNotFit) << "allocation " << n;
     if (status != kMapReadOk) {
       EXPECT_EQ(groups, nullptr);
+    } else {
+      // A map read in full has every volume summed as without the failure.
+      EXPECT_EQ(volumes_of(group_at(0)), "%HOME%\\BIN\\B.EXE=100") << "allocation " << n;
+      EXPECT_EQ(volumes_of(group_at(1)), "D:\\=5") << "allocation " << n;
     }
   }
 }

@@ -159,9 +159,14 @@ std::int32_t group_append_component(Context *context, Namespace *ns, Group *grou
   constexpr std::uint16_t kLimit = 1024;
   char expanded[kLimit + 2];
   std::size_t length = 0;
-  expand_references(context, ns, string_text(context, component->destination), expanded, kLimit,
-                    &length);
-  if (volume_map_add(context, expanded, length, component->size, group->volumes) != 0) {
+  // A "%" at the end (3) or a text beyond the limit (4) still gives the
+  // volume of what was expanded; running out of memory while a name was
+  // interned (5) leaves the text cut before that name, whose volume is not
+  // the destination's.
+  const std::int32_t expanded_status = expand_references(
+      context, ns, string_text(context, component->destination), expanded, kLimit, &length);
+  if (expanded_status == 5 ||
+      volume_map_add(context, expanded, length, component->size, group->volumes) != 0) {
     // Take the node out again, leaving the cursor where it was.
     list->cursor = node;
     bilist_remove(context, list, nullptr);
