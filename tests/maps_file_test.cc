@@ -660,9 +660,9 @@ TEST_F(MapFile, OutOfMemoryAnywhere) {
       ASSERT_EQ(rc, 0);
       break;
     }
-    EXPECT_NE(rc, 0);
-    // Either nothing was written, or everything was and only the new
-    // fingerprint could not be taken.
+    // The writer's no-memory code at every step; or everything was written
+    // and only the new fingerprint could not be taken.
+    EXPECT_TRUE(rc == 5 || rc == DADOZ_FILE_STATUS) << "allocation " << n << ": " << rc;
     if (rc != DADOZ_FILE_STATUS) {
       EXPECT_EQ(read_file(path), before) << "allocation " << n;
     }

@@ -711,7 +711,10 @@ DADOZ_MAP_SETTER(ekdxmsp, compress)
 
 DADOZ_API int32_t DADOZ_CALL ekdxms(ekdx_map *map) {
   if (map == nullptr) return DADOZ_MAP_NULL_HANDLE;
-  return guarded(DADOZ_NOMEM, DADOZ_IO, [&] { return dadoz::map_save(library_context(), map); });
+  // A save that runs out of memory gives the writer's code at every step,
+  // also where the path is joined again.
+  return guarded(dadoz::kFileNoMemory, DADOZ_IO,
+                 [&] { return dadoz::map_save(library_context(), map); });
 }
 
 DADOZ_API int32_t DADOZ_CALL ekdxmr(ekdx_map *map) {
