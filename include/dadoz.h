@@ -222,9 +222,10 @@ DADOZ_API void DADOZ_CALL ekdxfm(void *block);
  * empty). Reading stops quietly at the end of the file or at the first
  * record that does not fit; the products before it stay loaded (and such a
  * handle refuses to be saved, see ekdxps). Returns the new handle, or NULL:
- *   2630  `path` is NULL or "", the file cannot be opened, even after
- *         creating it, or a part of the path (directory, base name,
- *         extension) is longer than 1023 characters;
+ *   2630  `path` is NULL, "" or names no file (it has neither a base name
+ *         nor an extension: ".", "dir\.", "C:"), the file cannot be opened,
+ *         even after creating it, or a part of the path (directory, base
+ *         name, extension) is longer than 1023 characters;
  *   2639  no memory for the handle;
  *   2641  no memory for the copy of the path, or memory ran out while the
  *         products were read (a handle is never given for part of a file

@@ -285,11 +285,18 @@ TEST_F(ProductFileTest, LoadFailures) {
   const std::string long_dir(1100, 'd');
   EXPECT_EQ(ekdxpl(win(dir_ / long_dir / "x.prd").c_str(), &err), nullptr);
   EXPECT_EQ(take(err), message_text(DADOZ_MSG_PRODUCT_FILE_OPEN));
-  // No path: refused before anything is opened (an empty name would be the
-  // standard input).
-  for (const char *path : {static_cast<const char *>(nullptr), ""}) {
-    EXPECT_EQ(ekdxpl(path, &err), nullptr);
+  // No path, or one that names no file: neither a base name nor an
+  // extension ("." would be the standard input; "sub\." the directory sub,
+  // which the joined parts would take for a file of that name). Refused
+  // before anything is opened.
+  const fs::path sub =
+      file_with("sub", "1 A root \"a\" \"1\" \"A\" \"C\" 5 true false true \"d\" \"v\"\n");
+  const std::string sub_dot = win(sub) + "\\.";
+  for (const char *path : {static_cast<const char *>(nullptr), "", ".", sub_dot.c_str()}) {
+    ekdx_product *handle = ekdxpl(path, &err);
+    EXPECT_EQ(handle, nullptr) << (path == nullptr ? "null" : path);
     EXPECT_EQ(take(err), message_text(DADOZ_MSG_PRODUCT_FILE_OPEN));
+    ekdxpr(handle);
   }
 }
 

@@ -93,6 +93,13 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
       return RecordFileOpen::cannot_open;
     }
   }
+  // A path without a base name or an extension names no file but a
+  // directory or a drive ("x\.", "C:", "."); its joined parts would name
+  // another file (x), or, all empty, the standard input.
+  if (file->parts[2][0] == '\0' && file->parts[3][0] == '\0') {
+    release_paths(file);
+    return RecordFileOpen::cannot_open;
+  }
   file->full_name = path_join(file->parts[0], file->parts[1], file->parts[2], file->parts[3]);
   if (file->full_name == nullptr) {
     release_paths(file);

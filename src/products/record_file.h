@@ -54,7 +54,7 @@ struct RecordFile {
 // Why record_file_open() failed.
 enum class RecordFileOpen : std::uint8_t {
   ok,
-  cannot_open,  // not opened even after creating it; or a path part too long
+  cannot_open,  // not opened even after creating it; a path part too long; or no file name
   no_memory,    // no memory for the copy of the path
   no_status,    // the file's status cannot be read
 };
