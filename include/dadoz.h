@@ -312,6 +312,7 @@ DADOZ_API int32_t DADOZ_CALL ekdxpsst(ekdx_product *handle, const char *name, co
  * (otherwise returns 0 and leaves the file untouched). The new file is
  * written beside the old one and then put in its place, so a failed save
  * leaves the old file whole. Returns 0, or, with nothing written:
+ *   1002  null handle;
  *   1001  the file's status cannot be read (before or after writing);
  *   1007  another program changed the file since it was loaded or last
  *         saved;
