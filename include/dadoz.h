@@ -561,8 +561,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxrr(ekdx_registry *handle);
 /* Loads the map file at `path` read with `platform_code`. A file that does
  * not exist is created empty. Returns a new handle, or NULL: message 2671
  * when the file cannot be opened even after creating it (also for an empty
- * path, or a path with a directory, base name or extension longer than 1023
- * characters); 2672 when no memory for the handle; 2641 when memory runs out
+ * path, a path that names no file, with neither a base name nor an
+ * extension: ".", "dir\.", "C:", or a path with a directory, base name or
+ * extension longer than 1023 characters); 2672 when no memory for the handle; 2641 when memory runs out
  * while reading; 2640 when the file's status cannot be read; no message
  * (*err NULL) when a record anywhere in the file does not follow the map
  * format. Release the handle with ekdxmr(). */

@@ -30,6 +30,8 @@ using maps_testing::write_file;
 
 const std::string kData = DADOZ_TEST_DATA "/maps/";
 
+std::string message_text(std::int32_t number);
+
 class MapFile : public maps_testing::Library {
  protected:
   void SetUp() override {
@@ -131,6 +133,23 @@ TEST_F(MapFile, RefusesPathsItCannotHold) {
   }
   EXPECT_EQ(ekdxml(nullptr, &err, 912), nullptr);
   ekdxfm(err);
+  // A path that names no file, with neither a base name nor an extension:
+  // "." would be the standard input, "sub\." the directory sub, which the
+  // joined parts would take for a file of that name. Refused with the
+  // open message, the file named sub untouched.
+  const std::string sub = dir.file("sub");
+  const std::string sub_text = "#Name Subgroup Source Destination Size\nG \"exe\" \"A\" \"B\" 1\n";
+  write_file(sub, sub_text);
+  for (const std::string &bad : {std::string("."), windows_form(sub) + "\\."}) {
+    ekdx_map *m = ekdxml(bad.c_str(), &err, 912);
+    EXPECT_EQ(m, nullptr) << bad;
+    ASSERT_NE(err, nullptr) << bad;
+    EXPECT_EQ(std::string(err), message_text(2671)) << bad;
+    ekdxfm(err);
+    err = nullptr;
+    if (m != nullptr) ekdxmr(m);
+  }
+  EXPECT_EQ(read_file(sub), sub_text);
   // A base name of 1023 characters is held (the file system may still refuse
   // to make it, which gives no handle either; nothing breaks).
   ekdx_map *m = ekdxml(windows_form(dir.file(fits.substr(0, 200))).c_str(), &err, 912);

@@ -130,6 +130,13 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
       return nullptr;
     }
   }
+  // A path without a base name or an extension names no file but a
+  // directory or a drive ("x\.", "C:", "."); its joined parts would name
+  // another file (x), or, all empty, the standard input.
+  if (parts.base.empty() && parts.ext.empty()) {
+    set_error_text(DADOZ_MSG_MAP_FILE_OPEN, err);
+    return nullptr;
+  }
   map_records_register();
   const std::string joined = joined_path(parts);
   // A load that fails removes the file again when it was the one to create
