@@ -224,8 +224,10 @@ DADOZ_API void DADOZ_CALL ekdxfm(void *block);
  * handle refuses to be saved, see ekdxps). Returns the new handle, or NULL:
  *   2630  `path` is NULL, "" or names no file (it has neither a base name
  *         nor an extension: ".", "dir\.", "C:"), the file cannot be opened,
- *         even after creating it, or a part of the path (directory, base
- *         name, extension) is longer than 1023 characters;
+ *         even after creating it, a read of it fails part way (no handle
+ *         is given for the products before the failure), or a part of the
+ *         path (directory, base name, extension) is longer than 1023
+ *         characters;
  *   2639  no memory for the handle;
  *   2641  no memory for the copy of the path, or memory ran out while the
  *         products were read (a handle is never given for part of a file
@@ -391,8 +393,10 @@ DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
  * the entries before it stay loaded (and such a handle refuses to be saved,
  * see ekdxrs). References to names of no entry are dropped. Returns the new
  * handle, or NULL:
- *   2651  the file cannot be opened, even after creating it; or the name
- *         the file is named by (`client` when given, else `name`) is NULL,
+ *   2651  the file cannot be opened, even after creating it, or a read of
+ *         it fails part way (no handle is given for the entries before
+ *         the failure); or the name the file is named by (`client` when
+ *         given, else `name`) is NULL,
  *         holds "\", "/" or "..", or the full path would be longer than 99
  *         characters;
  *   2649  no memory for the handle;
@@ -563,8 +567,10 @@ DADOZ_API int32_t DADOZ_CALL ekdxrr(ekdx_registry *handle);
  * when the file cannot be opened even after creating it (also for an empty
  * path, a path that names no file, with neither a base name nor an
  * extension: ".", "dir\.", "C:", or a path with a directory, base name or
- * extension longer than 1023 characters); 2672 when no memory for the handle; 2641 when memory runs out
- * while reading; 2640 when the file's status cannot be read; no message
+ * extension longer than 1023 characters) or a read of it fails part way (no
+ * handle is given for the groups before the failure); 2672 when no memory
+ * for the handle; 2641 when memory runs out while reading; 2640 when the
+ * file's status cannot be read; no message
  * (*err NULL) when a record anywhere in the file does not follow the map
  * format. Release the handle with ekdxmr(). */
 DADOZ_API ekdx_map *DADOZ_CALL ekdxml(const char *path, char **err, int32_t platform_code);

@@ -182,5 +182,78 @@ TEST(ReadRace, AChangeMadeWhileTheFileIsReadIsSeenByTheSave) {
   ekdxds();
 }
 
+// A read that fails in the middle of a file read in blocks, between two
+// records: the lexer takes it as the end of the input, so the records
+// before it look like the whole file. The load must fail as for a file that
+// cannot be read; a handle of those records would save the rest away.
+struct CutRead {
+  const char *kind;
+  std::function<std::string(int i)> record;  // record i, without its line end
+  std::function<void *(const std::string &path, char **err)> load;
+  std::function<void(void *)> release;
+  std::int32_t message;
+};
+
+TEST(CutRead, AReadErrorBetweenRecordsFailsTheLoad) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(ekdxin(), DADOZ_OK);
+  const CutRead cuts[] = {
+      {"products",
+       [](int i) {
+         return std::to_string(i) + " p" + std::to_string(i) +
+                R"( root "f.exe" "1.0" "L" "C:\X" 1 true false false "d" "DISK1")";
+       },
+       [](const std::string &path, char **err) -> void * {
+         return ekdxpl(testing::win(path).c_str(), err);
+       },
+       [](void *h) { ekdxpr(static_cast<ekdx_product *>(h)); }, DADOZ_MSG_PRODUCT_FILE_OPEN},
+      {"registry",
+       [](int i) {
+         return std::to_string(i) + " p" + std::to_string(i) +
+                R"( root "f.exe" "1.0" "L" 1 "11/14/96 09:03:41 AM" [] "d" true)";
+       },
+       [](const std::string &path, char **err) -> void * {
+         const fs::path file(path);
+         return ekdxrl(testing::win(file.parent_path().parent_path()).c_str(),
+                       file.stem().string().c_str(), nullptr, err);
+       },
+       [](void *h) { ekdxrr(static_cast<ekdx_registry *>(h)); }, DADOZ_MSG_REGISTRY_FILE_OPEN},
+      {"map",
+       [](int i) {
+         return "G" + std::to_string(i) +
+                R"( "exe" "a.exe" "b.exe" 1 true false never 1 2 3 "S" "S" "s")";
+       },
+       [](const std::string &path, char **err) -> void * {
+         return ekdxml(testing::win(path).c_str(), err, 0);
+       },
+       [](void *h) { ekdxmr(static_cast<ekdx_map *>(h)); }, DADOZ_MSG_MAP_FILE_OPEN},
+  };
+  for (const CutRead &cut : cuts) {
+    SCOPED_TRACE(cut.kind);
+    testing::TempDir dir;
+    fs::create_directories(dir.path() / "VEZIDIZ");
+    const std::string path = (dir.path() / "VEZIDIZ" / "BIG.RGS").string();
+    // Lines of 128 bytes, so that the first 64 KiB block ends with a line.
+    std::string text;
+    for (int i = 1; text.size() < 200000; ++i) {
+      std::string line = cut.record(i);
+      ASSERT_LT(line.size(), 128u);
+      text += line + std::string(127 - line.size(), ' ') + "\n";
+    }
+    testing::write_file(path, text);
+    // Dated back, so that the fingerprint needs no read of its own.
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    file_testing::fail_at(FileOp::read, 2);
+    char *err = nullptr;
+    void *handle = cut.load(path, &err);
+    file_testing::reset();
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(testing::take(err), testing::message_text(cut.message));
+    if (handle != nullptr) cut.release(handle);
+    EXPECT_EQ(testing::read_file(path), text);
+  }
+  ekdxds();
+}
+
 }  // namespace
 }  // namespace dadoz::reliability

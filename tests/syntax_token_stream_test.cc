@@ -283,9 +283,12 @@ TEST_F(TokenStreamTest, ReadErrorCountsAsEnd) {
   ASSERT_NE(stream, nullptr);
   file_testing::fail_at(FileOp::read, 2);
   EXPECT_EQ(next(stream), "name:a");
+  EXPECT_FALSE(token_stream_read_failed(stream));
   EXPECT_EQ(next(stream), "end");
   file_testing::reset();
   EXPECT_EQ(next(stream), "end");
+  // The end was a read error, which the stream keeps telling.
+  EXPECT_TRUE(token_stream_read_failed(stream));
   token_stream_close(rt_.context, stream);
 }
 

@@ -238,6 +238,13 @@ MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const Pa
     if (status == kMapReadNoMemory) set_error_text(DADOZ_MSG_NOMEM, err);
     return nullptr;
   }
+  // A read error ends the tokens as the end of the file would; the groups
+  // after it were never seen, so the file is one that cannot be read.
+  if (token_stream_read_failed(map->reader)) {
+    map_release(context, map);
+    set_error_text(DADOZ_MSG_MAP_FILE_OPEN, err);
+    return nullptr;
+  }
   map->count = bilist_count(context, map->groups);
   return map;
 }

@@ -14,6 +14,7 @@
 #include "runtime/namespace.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
+#include "syntax/token_stream.h"
 #include "syntax/writer.h"
 
 // The product-file handle ("prd handle").
@@ -121,6 +122,14 @@ ekdx_product *load(const char *path, char **err) {
     record_file_load_done(&handle->file, false);
     release(handle);
     set_error_text(DADOZ_MSG_NOMEM, err);
+    return nullptr;
+  }
+  // A read error ends the tokens as the end of the file would; the products
+  // after it were never seen, so the file is one that cannot be read.
+  if (token_stream_read_failed(handle->file.reader)) {
+    record_file_load_done(&handle->file, false);
+    release(handle);
+    set_error_text(DADOZ_MSG_PRODUCT_FILE_OPEN, err);
     return nullptr;
   }
   record_file_load_done(&handle->file, true);

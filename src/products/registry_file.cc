@@ -415,6 +415,11 @@ ekdx_registry *load(const char *directory, const char *name, const char *client,
       if (!references.finish()) message = DADOZ_MSG_NOMEM;
     }
     if (mem_failures() != refused) message = DADOZ_MSG_NOMEM;
+    // A read error ends the tokens as the end of the file would; the entries
+    // after it were never seen, so the file is one that cannot be read.
+    if (message == 0 && token_stream_read_failed(handle->file.reader)) {
+      message = DADOZ_MSG_REGISTRY_FILE_OPEN;
+    }
     // A failed load removes the file again when it was the one to create it.
     record_file_load_done(&handle->file, message == 0);
   }

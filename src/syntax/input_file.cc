@@ -166,6 +166,10 @@ std::int32_t input_close(InputFile *input) {
   return 0;
 }
 
+bool input_read_failed(const InputFile *input) {
+  return input != nullptr && input->failed;
+}
+
 const char *input_full_name(const InputFile *input) {
   return input == nullptr ? "" : input->full_name;
 }

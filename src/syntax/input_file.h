@@ -32,6 +32,11 @@ std::int32_t input_read_char(InputFile *input, unsigned char *c);
 // back on a stream).
 std::int32_t input_unread_char(InputFile *input, unsigned char c);
 
+// True once a read of the file failed. The reader gives 29 from then on,
+// which the lexer takes as the end of the input, so only this tells a file
+// read to its end from one cut short.
+bool input_read_failed(const InputFile *input);
+
 // 0; closes the file if it is still open (never the standard input) and
 // releases everything. Null does nothing.
 std::int32_t input_close(InputFile *input);

@@ -49,6 +49,10 @@ void token_push_back(Context *context, TokenStream *stream) {
   }
 }
 
+bool token_stream_read_failed(const TokenStream *stream) {
+  return stream != nullptr && input_read_failed(stream->input);
+}
+
 std::uint32_t token_stream_line(const TokenStream *stream) {
   return stream == nullptr ? 0 : stream->line;
 }

@@ -38,6 +38,11 @@ Value token_next(Context *context, TokenStream *stream);
 // file); before the first of them it does nothing more.
 void token_push_back(Context *context, TokenStream *stream);
 
+// True when a read of the file failed: the lexer gave the end token there,
+// but the file goes on. A load must not take the records read so far for
+// the whole file (a save would write the rest of it away).
+bool token_stream_read_failed(const TokenStream *stream);
+
 // The lexer's line number: 1 plus the line feeds read so far.
 std::uint32_t token_stream_line(const TokenStream *stream);
 
