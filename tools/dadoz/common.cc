@@ -123,7 +123,13 @@ int usage_failure(const char *usage) {
 bool read_text(const std::string &path, std::string *out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Through the stream's own reads, which turn a read error into its bad
+  // state (an iterator over its buffer would let the error escape).
+  out->clear();
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    out->append(block, static_cast<std::size_t>(in.gcount()));
+  }
   return !in.bad();
 }
 

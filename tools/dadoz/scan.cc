@@ -166,6 +166,12 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
   w.stream = dadoz::token_stream_open(cx, w.quoted, w.names, dadoz::path_split(path.c_str()));
   if (w.stream == nullptr) return r;
   r.opened = true;
+  // A read error ends the tokens as the end of the file would: such a file
+  // is one that cannot be read, not one that ends there.
+  auto finish = [&] {
+    if (dadoz::token_stream_read_failed(w.stream)) r.opened = false;
+    return r;
+  };
 
   std::vector<Want> layout;
   if (kind == "products") {
@@ -216,7 +222,7 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
           r.expected = "a group's name";
         else
           r.expected = "a group's name or a component's subgroup string";
-        return r;
+        return finish();
       }
     }
     ScanRecord rec;
@@ -312,7 +318,7 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
       }
       if (!fits) {
         stop(t, want, number, rec.line);
-        return r;
+        return finish();
       }
       if (v.text.empty() && v.kind != 'l') v.text = w.text_of(t);
       rec.values.push_back(std::move(v));
@@ -320,7 +326,7 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
     }
     r.records.push_back(std::move(rec));
   }
-  return r;
+  return finish();
 }
 
 int scan_whole(const std::string &path, const ScanResult &scan, const char *not_whole) {
