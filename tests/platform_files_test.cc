@@ -356,6 +356,44 @@ TEST_F(Files, BlockReaderJoinsLineEndsAcrossBlocks) {
   EXPECT_EQ(failing.next(&data, &size), kFileIoError);
 }
 
+// Old DOS tools end a text file with Ctrl-Z, which text mode on Windows
+// reads as the end: the file's last byte is dropped when it is that mark,
+// also at a block's end; a mark anywhere else is delivered.
+TEST_F(Files, BlockReaderDropsOnlyAnEndOfFileMarkThatEndsTheFile) {
+  const std::size_t block = BlockReader::kBlockSize;
+  const std::string mark = "\x1a";
+  const std::string cases[] = {
+      "abc\r\n" + mark,
+      std::string(block - 1, 'a') + mark,           // the last byte of the first block
+      std::string(block, 'a') + mark,               // alone in the second block
+      std::string(block - 1, 'a') + mark + "b",     // before the next block's data
+      std::string(block - 1, 'a') + mark + "\r\n",  // and before a line end
+      std::string(block - 2, 'a') + "\r" + mark,    // after a lone carriage return
+      std::string(2 * block, 'a') + mark + mark,    // the first of two is data
+      mark + std::string(block, 'a'),
+  };
+  for (const std::string &raw : cases) {
+    std::string expected;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+      if (raw[i] == '\x1a' && i + 1 == raw.size()) continue;
+      expected += raw[i];
+    }
+    const std::string p = path("marked.txt");
+    spit(p, raw);
+    BlockReader reader;
+    ASSERT_EQ(reader.open(p.c_str()), 0);
+    std::string got;
+    const char *data;
+    std::size_t size;
+    std::int32_t rc;
+    while ((rc = reader.next(&data, &size)) == 0) got.append(data, size);
+    EXPECT_EQ(rc, kFileEndOfFile);
+    EXPECT_TRUE(got == expected) << "case of " << raw.size() << " bytes: " << got.size()
+                                 << " delivered, " << expected.size() << " expected";
+  }
+}
+
 #ifndef _WIN32
 TEST_F(Files, BlockReaderReadsStandardInputWithoutClosingIt) {
   const std::string p = path("in.txt");

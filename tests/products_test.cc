@@ -345,6 +345,33 @@ TEST_F(ProductFileTest, SavingTwiceWritesTwice) {
   ekdxpr(handle);
 }
 
+// A file an old DOS tool ended with its end-of-file mark (Ctrl-Z) loads
+// whole and saves: the mark ends the file, as text mode reads it on
+// Windows, in small files and in those read in blocks.
+TEST_F(ProductFileTest, AFileEndedByTheDosEndOfFileMarkLoadsWholeAndSaves) {
+  for (const std::size_t count : {std::size_t{2}, std::size_t{1500}}) {
+    std::string text;
+    for (std::size_t i = 1; i <= count; ++i) {
+      text += std::to_string(i) + " P" + std::to_string(i) +
+              " root \"p.exe\" \"1.0\" \"L\" \"C:\\P\" 5 true false true \"d\" \"v\"\r\n";
+    }
+    const fs::path path = file_with("marked.prd", text + "\x1a");
+    ekdx_product *handle = load(path);
+    ASSERT_NE(handle, nullptr);
+    char **names = nullptr;
+    std::uint16_t listed = 0;
+    char *err = nullptr;
+    ASSERT_EQ(ekdxpln(handle, &names, &listed, &err), DADOZ_OK);
+    EXPECT_EQ(listed, count);
+    for (std::uint16_t i = 0; i < listed; ++i) ekdxfm(names[i]);
+    ekdxfm(names);
+    ASSERT_EQ(ekdxpsv(handle, "P1", "2.0", &err), DADOZ_OK);
+    EXPECT_EQ(ekdxps(handle), DADOZ_OK);
+    ekdxpr(handle);
+    EXPECT_EQ(read_file(path).find('\x1a'), std::string::npos);
+  }
+}
+
 TEST_F(ProductFileTest, SaveWithoutChangeLeavesTheFileUntouched) {
   const fs::path path = fixture("small.prd");
   ekdx_product *handle = load(path);

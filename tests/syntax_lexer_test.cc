@@ -122,6 +122,13 @@ TEST_F(LexerTest, TokensOfEveryKind) {
       {"a\r\nb", {"name:a", "name:b"}},
       {"\"x\r\ny\"", {"\"x\ny\""}},
       {"\"x\ry\"", {"\"x\ry\""}},
+      // The end-of-file mark of old DOS text ends the file as its last byte
+      // only.
+      {"x\r\n\x1a", {"name:x"}},
+      {"\x1a", {}},
+      {"x \x1a", {"name:x"}},
+      {"\x1a x", {"error", "name:x"}},
+      {"\x1a\x1a", {"error"}},
   };
   for (const LexCase &c : cases) {
     std::vector<std::string> expected = c.tokens;

@@ -296,10 +296,10 @@ std::int32_t BlockReader::next(const char **data, std::size_t *size) noexcept {
   if (!is_open()) return at_end_ ? kFileEndOfFile : kFileIoError;
   for (;;) {
     std::size_t start = 0;
-    if (pending_cr_) {
-      buffer_[0] = '\r';
+    if (held_ != 0) {
+      buffer_[0] = held_;
       start = 1;
-      pending_cr_ = false;
+      held_ = 0;
     }
     std::size_t got = 0;
     std::int32_t rc = read_some(handle_, buffer_ + start, kBlockSize - start, &got);
@@ -310,15 +310,18 @@ std::int32_t BlockReader::next(const char **data, std::size_t *size) noexcept {
       handle_ = kNoHandle;
       at_end_ = true;
       if (start == 0) return kFileEndOfFile;
-      // A carriage return was the file's last character: it stands alone.
+      // The byte held back was the file's last: an end-of-file mark is not
+      // delivered; a carriage return stands alone.
+      if (buffer_[0] == kEndOfFileMark) return kFileEndOfFile;
       *data = buffer_;
       *size = 1;
       return 0;
     }
     std::size_t total = crlf_to_lf(buffer_, start + got);
-    if (buffer_[total - 1] == '\r') {
-      // It may pair with a line feed at the start of the next block.
-      pending_cr_ = true;
+    if (buffer_[total - 1] == '\r' || buffer_[total - 1] == kEndOfFileMark) {
+      // A carriage return may pair with a line feed at the start of the
+      // next block, and an end-of-file mark may be the file's last byte.
+      held_ = buffer_[total - 1];
       --total;
     }
     if (total == 0) continue;

@@ -114,6 +114,10 @@ std::int32_t file_read_all(const char *path, FileData *out,
                            FileFingerprint *fingerprint = nullptr) noexcept;
 void file_data_release(FileData *data) noexcept;
 
+// The byte (Ctrl-Z) that old DOS tools write at the end of a text file,
+// which the Windows C library's text mode reads as the end of the file.
+inline constexpr char kEndOfFileMark = '\x1a';
+
 // A file read as a stream of large blocks straight from the system (no
 // per-character locking). The file is closed as soon as its end is read.
 class BlockReader {
@@ -135,7 +139,10 @@ class BlockReader {
 
   // The next block, after line-end translation: 0 with *data and *size
   // (size > 0; valid until the next call); 1 at the end of the file (the
-  // file is then closed); 29 on a read error or when not open.
+  // file is then closed); 29 on a read error or when not open. The file's
+  // last byte is not delivered when it is the end-of-file mark of old DOS
+  // text (kEndOfFileMark), which text mode on Windows reads as the end; a
+  // mark before the last byte is delivered as it stands.
   std::int32_t next(const char **data, std::size_t *size) noexcept;
 
   // Closes the file if it is still open and releases the buffer.
@@ -148,7 +155,9 @@ class BlockReader {
   std::intptr_t handle_ = kNoHandle;
   char *buffer_ = nullptr;
   bool owns_handle_ = true;  // false for the standard input
-  bool pending_cr_ = false;  // a carriage return ended the previous block
+  // A carriage return or end-of-file mark that ended the previous block,
+  // held back until the next shows what follows it; 0 for none.
+  char held_ = 0;
   bool at_end_ = false;
 };
 

@@ -97,6 +97,9 @@ std::int32_t input_open(const PathParts &parts, InputFile **out) {
       release(input);
       return rc;
     }
+    // The end-of-file mark of old DOS text as the file's last byte is the
+    // end, as for files read in blocks.
+    if (data.size > 0 && data.data[data.size - 1] == kEndOfFileMark) --data.size;
     input->source = InputSource::memory;
     input->buffer = data.data;
     input->block = input->cursor = data.data;
