@@ -355,7 +355,20 @@ int run(int argc, char **argv) {
     return fail(kExitUsage, command_help(c));
   if (cmd == nullptr)
     return fail(kExitUnavailable, kind + " files: " + c + " is not available in this build");
-  return cmd(a);
+  // The library makes a missing product, map or registry file, empty, as it
+  // loads it; an insert that then fails takes that file away again, so that
+  // a failed command leaves no file behind. Only a file still empty is
+  // removed: one that holds anything was not the load's.
+  std::error_code ec;
+  const bool existed =
+      c != "insert" || std::filesystem::exists(std::filesystem::symlink_status(a.pos[0], ec));
+  const int rc = cmd(a);
+  if (rc != kExitOk && !existed &&
+      std::filesystem::is_regular_file(std::filesystem::symlink_status(a.pos[0], ec)) &&
+      std::filesystem::file_size(a.pos[0], ec) == 0 && !ec) {
+    std::filesystem::remove(a.pos[0], ec);
+  }
+  return rc;
 }
 
 }  // namespace dadoz_cli

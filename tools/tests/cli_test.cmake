@@ -408,6 +408,16 @@ if(CASE STREQUAL "errors")
   expect("NOT EXISTS ${WORK}/nosuch.prd" "show made the missing file")
   dadoz_expect(0 insert ${WORK}/new.prd first --number 1 --size 10)
   dadoz_expect(0 check ${WORK}/new.prd)
+  # An insert that fails leaves no new file behind (the load made it empty):
+  # a value the save refuses, a name the insert refuses, a map read with too
+  # few system values.
+  foreach(row "fail.prd|x|--number|1|--size|abc" "fail2.prd|a b|--number|1" "fail.map|G|s|--size|x"
+          "fail2.map|G|s|--platform|21" "VEZIDIZ/FAIL.RGS|x|--number|1|--size|abc")
+    string(REPLACE "|" ";" args "${row}")
+    list(POP_FRONT args file)
+    dadoz_expect(1 insert ${WORK}/${file} ${args})
+    expect("NOT EXISTS ${WORK}/${file}" "a failed insert ${args} left a new ${file}")
+  endforeach()
   # A release list or overlay file is not made by insert.
   foreach(k releases overlays)
     dadoz_expect(4 insert --kind ${k} ${WORK}/new.ini X)
