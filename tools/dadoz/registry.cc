@@ -216,6 +216,14 @@ int export_json(const Args &a) {
   if (rc != kExitOk) return rc;
   Handle r;
   if (!load(path, &r, &rc)) return rc;
+  // The scanner takes any string as a date; the library stops at the first
+  // entry whose date it cannot read and keeps only those before it.
+  const std::size_t kept = entry_names(r.h).size();
+  if (kept < scan.records.size()) {
+    return fail(kExitNotWhole, path + " is not wholly readable (line " +
+                                   std::to_string(scan.records[kept].values[7].line) +
+                                   "); see dadoz check");
+  }
   Json doc = Json::object();
   doc.add("kind", Json::of("registry"));
   Json &entries = doc.add("entries", Json::array());

@@ -310,6 +310,9 @@ if(CASE STREQUAL "check")
   # string there, the library stops at it.
   expect_check_stops(VEZIDIZ/HOME.RGS "\"03/14/97 10:04:56 AM\"" "\"garbage\"" VEZIDIZ/BADDATE.RGS
                      "BADDATE.RGS:3: reading stops at entry 2 (starting on line 3): a date")
+  # Nor is such a file exported: the entries the library drops have no values.
+  dadoz_expect(3 export ${WORK}/VEZIDIZ/BADDATE.RGS --json)
+  expect_out("" "export of a registry not wholly read printed ${out}")
   # A release list whose package has no section.
   expect_check_stops(releases.ini "Packages=BASE,EDITOR,VIEWER" "Packages=BASE,EDITOR,VIEWER,EXTRA"
                      broken.ini "package EXTRA of release HS21 has no section")
