@@ -3,6 +3,7 @@
 // (dadoz.h); only `check` and `msg` reach into the library's own lexer and
 // message code, for what the interface does not report (positions in a file,
 // message files as such).
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -374,6 +375,11 @@ int run(int argc, char **argv) {
 }  // namespace dadoz_cli
 
 int main(int argc, char **argv) {
+#if defined(SIGPIPE)
+  // A reader that went away makes a write fail (checked below) rather than
+  // end the tool by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   const int rc = dadoz_cli::run(argc, argv);
   // Results go to standard output; one that cannot be written there (a full
   // disk, a closed pipe) is a failure, not a result.

@@ -483,6 +483,23 @@ if(CASE STREQUAL "errors")
     endforeach()
   endif()
   find_program(SH sh)
+  # A reader that goes away (a closed pipe) is output that cannot be written
+  # too: exit 4, not an end by a signal. The output is far more than a pipe
+  # holds, so the tool is still writing when the reader has gone.
+  if(SH AND NOT EMULATOR AND NOT WIN32)
+    file(STRINGS ${WORK}/suite.map lines REGEX "\"dll\"")
+    list(GET lines 0 component)
+    string(REPEAT "${component}\n" 5000 many)
+    file(WRITE ${WORK}/many.map "BIG\n${many}")
+    foreach(args "export;${WORK}/many.map;--json" "show;${WORK}/many.map")
+      file(REMOVE ${WORK}/rc.txt)
+      execute_process(COMMAND ${SH} -c "{ \"$0\" \"$@\"; echo $? >\"${WORK}/rc.txt\"; } | head -c 1 >/dev/null"
+                              ${TOOL} ${args} ERROR_VARIABLE e)
+      file(READ ${WORK}/rc.txt r)
+      string(STRIP "${r}" r)
+      expect("r EQUAL 4" "${args} to a closed pipe gave exit ${r}: ${e}")
+    endforeach()
+  endif()
   if(SH AND NOT EMULATOR AND NOT WIN32)
     file(WRITE ${WORK}/out.json "old\n")
     execute_process(COMMAND ${SH} -c "trap '' XFSZ; ulimit -f 1; exec \"$0\" export \"$1\" --json -o \"$2\""
