@@ -6,6 +6,11 @@
 #include <iostream>
 #include <iterator>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "cli.h"
 #include "fields.h"
 
@@ -167,9 +172,44 @@ int Staged::write(const std::string &text) {
   return write_text(path_, text) ? kExitOk : fail(kExitData, "cannot write beside " + target_);
 }
 
+namespace {
+
+// The file a path names: a symbolic link followed to its end, or to the
+// path its last link names when that is not there yet.
+std::filesystem::path through_links(const std::filesystem::path &target) {
+  namespace fs = std::filesystem;
+  fs::path p = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) return target;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return target;
+}
+
+}  // namespace
+
 int Staged::commit() {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  std::filesystem::rename(path_, target_, ec);
+  // As the library's saves: a link stays a link and the file it names is
+  // replaced, and the new file keeps the old one's permission bits (and, on
+  // POSIX, its owner and group where that may be given).
+  const fs::path file = through_links(target_);
+  const fs::file_status old = fs::status(file, ec);
+  if (fs::is_regular_file(old)) {
+#if !defined(_WIN32)
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && ::chown(path_.c_str(), st.st_uid, st.st_gid) != 0) {
+      static_cast<void>(::chown(path_.c_str(), static_cast<uid_t>(-1), st.st_gid));
+    }
+#endif
+    fs::permissions(path_, old.permissions(), fs::perm_options::replace, ec);
+    if (ec) return fail(kExitData, "cannot replace " + target_);
+  }
+  fs::rename(path_, file, ec);
   if (ec) return fail(kExitData, "cannot replace " + target_);
   committed_ = true;
   return kExitOk;

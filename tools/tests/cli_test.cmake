@@ -151,6 +151,34 @@ if(CASE STREQUAL "roundtrip")
   dadoz_expect(0 check --kind products ${WORK}/suite.map)
   file(GLOB left ${WORK}/.~*)
   expect("NOT left" "temporary files left: ${left}")
+  # As the library's saves: import and export -o keep the permission bits of
+  # the file they replace, and write through a symbolic link to the file it
+  # names (made when it is not there yet), leaving the link a link.
+  if(NOT WIN32 AND NOT EMULATOR)
+    file(MAKE_DIRECTORY ${WORK}/real)
+    file(WRITE ${WORK}/real/linked.prd "")
+    file(CREATE_LINK real/linked.prd ${WORK}/link.prd SYMBOLIC)
+    file(CREATE_LINK real/out.json ${WORK}/link.json SYMBOLIC)
+    file(COPY_FILE ${SAMPLES}/suite.prd ${WORK}/private.prd)
+    file(WRITE ${WORK}/private.json "")
+    file(CHMOD ${WORK}/private.prd ${WORK}/private.json PERMISSIONS OWNER_READ OWNER_WRITE)
+    foreach(args "import;${WORK}/suite.prd.json;${WORK}/private.prd"
+            "import;${WORK}/suite.prd.json;${WORK}/link.prd"
+            "export;${WORK}/suite.prd;--json;-o;${WORK}/private.json"
+            "export;${WORK}/suite.prd;--json;-o;${WORK}/link.json")
+      dadoz_expect(0 ${args})
+    endforeach()
+    foreach(f private.prd private.json)
+      execute_process(COMMAND find ${WORK}/${f} -perm 600 OUTPUT_VARIABLE found)
+      expect("NOT found STREQUAL \"\"" "${f} lost its permission bits")
+    endforeach()
+    expect("IS_SYMLINK ${WORK}/link.prd AND IS_SYMLINK ${WORK}/link.json"
+           "a symbolic link was replaced by a file")
+    expect_same_text(${SAMPLES}/suite.prd ${WORK}/real/linked.prd
+                     "an import through a link did not write the file it names")
+    expect_same_text(${WORK}/suite.prd.json ${WORK}/real/out.json
+                     "an export -o through a link did not write the file it names")
+  endif()
   # JSON that does not fit is refused and the target stays as it was.
   file(WRITE ${WORK}/bad.json "{\"kind\": \"products\", \"products\": [{\"name\": \"x\"}]}")
   dadoz_expect(4 import ${WORK}/bad.json ${WORK}/suite.prd)
