@@ -275,6 +275,7 @@ int import_json(const Args &a) {
   std::string seed = "\n";
   std::vector<std::pair<std::string, std::string>> wanted;  // name, version
   std::set<std::string> seen;                               // names, without regard to letter case
+  std::vector<std::pair<std::string, std::vector<std::string>>> references_of;
   for (const Json &o : list->items) {
     std::string name, number, parent, filename, version, label, size, date, description;
     std::vector<std::string> refs;
@@ -300,6 +301,16 @@ int import_json(const Args &a) {
             label + "\" " + size + " \"" + date + "\" [" + join(refs, ",") + "] \"" + description +
             "\" " + (open ? "true" : "false") + "\n";
     wanted.emplace_back(name, version);
+    references_of.emplace_back(name, refs);
+  }
+  // A reference is kept only when it names an entry of the file (in any
+  // letter case): reading drops the others, which would be lost unsaid.
+  for (const auto &[name, refs] : references_of) {
+    for (const std::string &ref : refs) {
+      if (seen.count(upper(ref)) == 0)
+        return fail(kExitData, json_path + ": entry " + name + ": the reference \"" + ref +
+                                   "\" names no entry (reading the file would drop it)");
+    }
   }
   Staged temp(target);
   if (const int rc = temp.write(seed); rc != kExitOk) return rc;

@@ -283,6 +283,9 @@ if(CASE STREQUAL "refusals")
   endforeach()
   expect_import_refused(VEZIDIZ/HOME.RGS "\"03/14/97 10:04:56 AM\"" "\"garbage\"" 4
                         "entry 2 (editor) does not read back: a date")
+  # A reference to no entry: the library drops it as it reads the file.
+  expect_import_refused(VEZIDIZ/HOME.RGS "[\"editor\", \"suite\"]" "[\"editor\", \"nosuch\"]" 4
+                        "nosuch")
   # A member given twice, at the top and in an item.
   expect_import_refused(suite.prd "\"kind\": \"products\"," "\"kind\": \"products\", \"kind\": \"map\"," 4)
   expect_import_refused(VEZIDIZ/HOME.RGS "\"open\": true," "\"open\": true, \"open\": false," 4)
