@@ -262,6 +262,11 @@ int run(int argc, char **argv) {
     std::cout << h;
     return kExitOk;
   }
+  // Options of export alone: any other command would go on without them.
+  if (c != "export" && (a.json || !a.output.empty())) {
+    return fail(kExitUsage, std::string("no option ") + (a.json ? "--json" : "-o") + " for " + c +
+                                "; see dadoz " + c + " --help");
+  }
   if (c == "msg") {
     const std::string sub = a.pos.empty() ? "" : a.pos[0];
     const int rc = unknown_option(a,

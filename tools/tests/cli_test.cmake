@@ -476,6 +476,11 @@ if(CASE STREQUAL "errors")
     expect_has("${err}" "no option --" "insert into ${file} with ${args} gave: ${err}")
   endforeach()
   dadoz_expect(2 show --bogus 1 ${WORK}/suite.prd)
+  # -o and --json are export's: elsewhere they would be left unsaid.
+  dadoz_expect(2 show ${WORK}/suite.prd -o ${WORK}/shown.txt)
+  expect("NOT EXISTS ${WORK}/shown.txt AND out STREQUAL \"\"" "show -o gave ${out}")
+  dadoz_expect(2 set ${WORK}/suite.prd editor version 9 --json)
+  dadoz_expect(2 msg dump ${WORK}/suite.prd -o ${WORK}/shown.txt)
   dadoz_expect(2 msg show --per-block 2 2644)
   # A registry file is found by its place only.
   file(COPY_FILE ${WORK}/VEZIDIZ/HOME.RGS ${WORK}/home.rgs)
