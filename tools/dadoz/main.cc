@@ -3,7 +3,9 @@
 // (dadoz.h); only `check` and `msg` reach into the library's own lexer and
 // message code, for what the interface does not report (positions in a file,
 // message files as such).
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -238,9 +240,11 @@ int run(int argc, char **argv) {
         a.kind = value;
       } else if (name == "platform") {
         char *end = nullptr;
-        const long p = std::strtol(value.c_str(), &end, 10);
-        if (end == value.c_str() || *end != '\0')
-          return fail(kExitUsage, "--platform takes a number");
+        errno = 0;
+        const long long p = std::strtoll(value.c_str(), &end, 10);
+        if (end == value.c_str() || *end != '\0' || errno == ERANGE || p < INT32_MIN ||
+            p > INT32_MAX)
+          return fail(kExitUsage, "--platform takes a number from -2147483648 to 2147483647");
         a.platform = static_cast<std::int32_t>(p);
       } else {
         a.named[name] = value;

@@ -476,6 +476,8 @@ if(CASE STREQUAL "errors")
     expect_has("${err}" "no option --" "insert into ${file} with ${args} gave: ${err}")
   endforeach()
   dadoz_expect(2 show --bogus 1 ${WORK}/suite.prd)
+  # A platform code is a 32-bit number; a larger one is not taken for another.
+  dadoz_expect(2 show --platform 4294968208 ${WORK}/suite.map)
   # -o and --json are export's: elsewhere they would be left unsaid.
   dadoz_expect(2 show ${WORK}/suite.prd -o ${WORK}/shown.txt)
   expect("NOT EXISTS ${WORK}/shown.txt AND out STREQUAL \"\"" "show -o gave ${out}")
