@@ -102,6 +102,7 @@ class Staged {
 
  private:
   std::string target_;
+  std::string file_;  // the file the target names, its links followed
   std::string path_;
   bool committed_ = false;
 };

@@ -146,10 +146,33 @@ bool write_text(const std::string &path, const std::string &text) {
   return static_cast<bool>(out);
 }
 
+namespace {
+
+// The file a path names: a symbolic link followed to its end, or to the
+// path its last link names when that is not there yet.
+std::filesystem::path through_links(const std::filesystem::path &target) {
+  namespace fs = std::filesystem;
+  fs::path p = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) return target;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return target;
+}
+
+}  // namespace
+
+// The new file is made beside the file the target names, so that it can be
+// renamed over it (a link to another directory or file system stays a link).
 Staged::Staged(const std::string &target) : target_(target) {
   namespace fs = std::filesystem;
   const fs::path t(target);
-  const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
+  file_ = through_links(t).string();
+  const fs::path f(file_);
+  const fs::path dir = f.has_parent_path() ? f.parent_path() : fs::path(".");
   // A short name: the staged path must be no longer than the target's
   // (a registry's whole path has a length limit), so ".~N" takes the stem's
   // place, whatever the target's stem is but one or two characters.
@@ -172,32 +195,13 @@ int Staged::write(const std::string &text) {
   return write_text(path_, text) ? kExitOk : fail(kExitData, "cannot write beside " + target_);
 }
 
-namespace {
-
-// The file a path names: a symbolic link followed to its end, or to the
-// path its last link names when that is not there yet.
-std::filesystem::path through_links(const std::filesystem::path &target) {
-  namespace fs = std::filesystem;
-  fs::path p = target;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
-    const fs::path to = fs::read_symlink(p, ec);
-    if (ec) return target;
-    p = to.is_absolute() ? to : p.parent_path() / to;
-  }
-  return target;
-}
-
-}  // namespace
-
 int Staged::commit() {
   namespace fs = std::filesystem;
   std::error_code ec;
   // As the library's saves: a link stays a link and the file it names is
   // replaced, and the new file keeps the old one's permission bits (and, on
   // POSIX, its owner and group where that may be given).
-  const fs::path file = through_links(target_);
+  const fs::path file = file_;
   const fs::file_status old = fs::status(file, ec);
   if (fs::is_regular_file(old)) {
 #if !defined(_WIN32)
