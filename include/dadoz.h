@@ -327,8 +327,11 @@ DADOZ_API int32_t DADOZ_CALL ekdxpsst(ekdx_product *handle, const char *name, co
  *         name (a letter or "_", then letters, digits and "_") or one of the
  *         words if, else, while, mark, true, false;
  *   5     memory runs out while the file's status is read;
- *   5, 27, 29  the new file cannot be made, written or put in place (the
- *         file-error codes: no memory, access denied, any other failure). */
+ *   5, 27, 29, ...  the new file cannot be made, written or put in place:
+ *         a file-error code, 5 no memory, 27 access denied (a read-only
+ *         file, or a directory the saver may not write), 21 a read-only
+ *         medium or file system, 23 a name the system does not take, 52 too
+ *         many open files, 29 any other failure (a full disk among them). */
 DADOZ_API int32_t DADOZ_CALL ekdxps(ekdx_product *handle);
 
 /* Releases the handle and everything it holds. NULL does nothing. Returns
@@ -519,8 +522,11 @@ DADOZ_API int32_t DADOZ_CALL ekdxrsr(ekdx_registry *handle, const char *name, ui
  *         letter or "_", then letters, digits and "_") or one of the words
  *         if, else, while, mark, true, false;
  *   5     memory runs out while the file's status is read;
- *   5, 27, 29  the new file cannot be made, written or put in place (the
- *         file-error codes: no memory, access denied, any other failure). */
+ *   5, 27, 29, ...  the new file cannot be made, written or put in place:
+ *         a file-error code, 5 no memory, 27 access denied (a read-only
+ *         file, or a directory the saver may not write), 21 a read-only
+ *         medium or file system, 23 a name the system does not take, 52 too
+ *         many open files, 29 any other failure (a full disk among them). */
 DADOZ_API int32_t DADOZ_CALL ekdxrs(ekdx_registry *handle);
 
 /* Releases the handle and everything it holds. NULL does nothing. Returns
