@@ -79,6 +79,43 @@ TEST_P(OutOfMemory, EveryAllocationFromTheKthFails) {
   run_scenario(scenario, scenario.nomem_codes, allocation_injector(true));
 }
 
+#ifndef _WIN32
+// A load through a link to no file makes the file the link names; when the
+// load then runs out of memory it removes that file again, never the link.
+TEST_F(OutOfMemory, ALoadThroughALinkToNoFileThatFailsKeepsTheLink) {
+  for (const char *kind : {"product", "map"}) {
+    bool loaded = false;
+    for (std::uint64_t k = 1; !loaded && k < 100000; ++k) {
+      World world;
+      fs::create_directory(world.file("real"));
+      const fs::path link = world.file(kind == std::string("map") ? "link.map" : "link.prd");
+      const fs::path target = world.file("real") / "made";
+      fs::create_symlink(target, link);
+      const std::string path = library_path(link);
+      const bool map = kind == std::string("map");
+      char *err = nullptr;
+      alloc_testing::fail_at(k);
+      void *handle = map ? static_cast<void *>(ekdxml(path.c_str(), &err, 912))
+                         : static_cast<void *>(ekdxpl(path.c_str(), &err));
+      loaded = !alloc_testing::failed();
+      alloc_testing::fail_at(0);
+      ekdxfm(err);
+      if (handle != nullptr) {
+        if (map) {
+          ekdxmr(static_cast<ekdx_map *>(handle));
+        } else {
+          ekdxpr(static_cast<ekdx_product *>(handle));
+        }
+        continue;
+      }
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << kind << " allocation " << k;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << kind << " allocation " << k;
+    }
+    EXPECT_TRUE(loaded) << kind;
+  }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Exported, OutOfMemory, ::testing::ValuesIn(all_scenarios()),
                          [](const ::testing::TestParamInfo<Scenario> &info) {
                            return info.param.name;

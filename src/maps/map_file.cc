@@ -14,6 +14,7 @@
 #include "maps/map_reader.h"
 #include "maps/map_writer.h"
 #include "platform/native_path.h"
+#include "platform/os_file.h"
 #include "platform/paths.h"
 #include "runtime/alloc.h"
 #include "runtime/text.h"
@@ -142,6 +143,9 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
   // A load that fails removes the file again when it was the one to create
   // it; the native name is made first, so that this needs no memory.
   const std::string native = native_path(joined.c_str());
+  // What a failed load removes: the file a link to no file names, which the
+  // load makes, not the link.
+  const std::string created = os_file::resolve_target(native);
   errno = 0;
   std::FILE *probe = std::fopen(native.c_str(), "rb");
   const bool missing = probe == nullptr && errno == ENOENT;
@@ -160,7 +164,7 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
     map_release(context, map);
     set_error_text(DADOZ_MSG_NOMEM, err);
   }
-  if (loaded == nullptr && missing) std::remove(native.c_str());
+  if (loaded == nullptr && missing) std::remove(created.c_str());
   return loaded;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/native_path.h"
+#include "platform/os_file.h"
 #include "platform/paths.h"
 #include "runtime/alloc.h"
 #include "runtime/namespace.h"
@@ -119,8 +120,9 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
       file->reader = token_stream_open(context, file->quoted, file->names, parts);
       if (file->reader == nullptr && !path_parts_empty(parts) && file_missing(file->full_name)) {
         // Its native name is kept first, so that a load failing later can
-        // remove the file again even when no memory is left.
-        file->created = copy_text(native_path(file->full_name).c_str());
+        // remove the file again even when no memory is left: the file a
+        // link to no file names, which the creation makes, not the link.
+        file->created = copy_text(os_file::resolve_target(native_path(file->full_name)).c_str());
         if (file->created != nullptr && create_empty(parts)) {
           status = file_fingerprint(file->full_name, &file->recorded);
           file->reader = token_stream_open(context, file->quoted, file->names, parts);
