@@ -564,6 +564,39 @@ TEST_F(Files, AtomicSaveReplacesAndKeepsAttributes) {
   EXPECT_EQ(slurp(p), std::string(200000, 'y'));
   SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+// The file calls take a path of at most MAX_PATH - 1 characters. A file whose
+// path is that long or nearly so is saved too: its temporary's name is cut so
+// that the temporary's path (and on Windows 95 the name the old file steps
+// aside to) fits as well. Nothing is left beside it.
+TEST_F(Files, AtomicSaveOfTheLongestPaths) {
+  std::string deep = win(dir_);
+  if (deep.size() > 200) GTEST_SKIP() << "the temporary directory's path is too long";
+  while (deep.size() < 200) {
+    deep += "\\dddddddddd";
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+  }
+  for (const std::size_t length : {230u, 247u, 250u, 255u, 259u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - deep.size() - 5, 'n') + ".map";
+    const std::string p = deep + "\\" + name;
+    ASSERT_EQ(p.size(), length);
+    spit(p, "old");
+    for (int save = 0; save < 2; ++save) {
+      AtomicFile out;
+      ASSERT_EQ(out.open(p.c_str()), 0) << "system error " << out.system_error();
+      EXPECT_LT(out.temp_name().size(), std::size_t{MAX_PATH});
+      ASSERT_EQ(out.write("new", 3), 0);
+      ASSERT_EQ(out.commit(), 0) << "system error " << out.system_error();
+    }
+    EXPECT_EQ(slurp(p), "new");
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(deep))
+      if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{name});
+    fs::remove(p);
+  }
+}
 #endif
 
 TEST_F(Files, AtomicSaveOfManySmallPiecesAcrossBuffers) {

@@ -43,19 +43,20 @@ std::string random_suffix() {
   return s;
 }
 
-// The longest file name the file systems take (bytes, without a directory).
-constexpr std::size_t kNameMax = 255;
 // What a temporary's name adds to the base: ".", ".tmp" and six characters.
 constexpr std::size_t kTempNameExtra = 11;
 
 // ".<base>.tmp<suffix>" in the directory of `target`. The base is cut where
-// the name would pass the longest name a file system takes, so a file of a
-// name that long can still be saved.
+// the name would pass the longest name the system takes there (a name's
+// length, and on Windows the whole path's), so a file of a name or path
+// that long can still be saved.
 std::string temp_name_for(const std::string &target, const std::string &suffix) {
   std::size_t slash = target.find_last_of(os_file::kSeparator == '/' ? "/" : "\\/:");
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.size() > kNameMax - kTempNameExtra) base.resize(kNameMax - kTempNameExtra);
+  const std::size_t room = os_file::name_room(target);
+  const std::size_t keep = room > kTempNameExtra ? room - kTempNameExtra : 0;
+  if (base.size() > keep) base.resize(keep);
   return dir + "." + base + ".tmp" + suffix;
 }
 

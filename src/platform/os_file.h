@@ -42,6 +42,11 @@ std::string resolve_target(const std::string &target);
 // Refuses a target that exists and may not be written (27), or whose
 // directory may not be written.
 std::int32_t check_target(const std::string &target, int *error) noexcept;
+// The longest name (bytes) a file beside `target` may have and still be
+// reached by the file calls a save makes: 255, the longest name the file
+// systems take; on Windows less when the directory's path is long, as the
+// whole path must stay within MAX_PATH - 1 characters.
+std::size_t name_room(const std::string &target) noexcept;
 // Creates `temp`, the temporary of `target`, exclusively, never through a
 // link. Where the system has owners and modes, the temporary of an existing
 // target is nobody else's to read before anything is written to it.

@@ -177,6 +177,10 @@ std::int32_t check_target(const std::string &target, int *error) noexcept {
   return 0;
 }
 
+std::size_t name_room(const std::string &) noexcept {
+  return 255;
+}
+
 std::int32_t create_temp(const std::string &target, const std::string &temp, std::intptr_t *handle,
                          int *error) noexcept {
   *handle = kNoHandle;

@@ -1,6 +1,8 @@
 // The file system calls on Windows.
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/file_errors.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
@@ -205,6 +207,22 @@ std::int32_t check_target(const std::string &target, int *error) noexcept {
     return kFileAccessDenied;
   }
   return 0;
+}
+
+std::size_t name_room(const std::string &target) noexcept {
+  constexpr std::size_t kNameMax = 255;
+  // The ANSI file calls take paths of at most MAX_PATH - 1 characters,
+  // counted on the full path the system makes of a relative one. Without
+  // MoveFileExA the old file also steps aside to the temporary's name and
+  // ".old" (replace_by_renames).
+  const std::size_t limit = MAX_PATH - 1 - (move_file_ex() == nullptr ? 4 : 0);
+  char full[2 * MAX_PATH];
+  const DWORD n = GetFullPathNameA(target.c_str(), sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return kNameMax;  // the create reports it
+  const char *slash = std::strrchr(full, '\\');
+  const std::size_t dir = slash == nullptr ? 0 : static_cast<std::size_t>(slash - full) + 1;
+  if (dir >= limit) return 0;
+  return limit - dir < kNameMax ? limit - dir : kNameMax;
 }
 
 std::int32_t create_temp(const std::string &, const std::string &temp, std::intptr_t *handle,
