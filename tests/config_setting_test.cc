@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #ifdef _WIN32
@@ -136,6 +137,10 @@ TEST_F(Setting, Files) {
   EXPECT_EQ(read("k", txt.c_str(), "KVRM", "nt").code, kSettingNotSettings);
   EXPECT_EQ(read("k", windows_form((dir.path() / "no.txt").string()).c_str(), nullptr, "nt").code,
             kSettingNoFile);
+  // A directory is no file to open for reading, as on Windows.
+  std::filesystem::create_directory(dir.path() / "cfg.d");
+  EXPECT_EQ(read("k", windows_form((dir.path() / "cfg.d").string()).c_str(), nullptr, "nt").code,
+            kSettingNoFile);
   EXPECT_EQ(read("k", "C:\\dir\\", nullptr, "nt").code, kSettingBadName);
   EXPECT_EQ(read("k", ".ini", nullptr, "nt").code, kSettingBadName);
   // "$..." is a file name for the 16-bit platform names.
@@ -239,6 +244,8 @@ TEST_F(SystemSetting, RegistryProfileAndFiles) {
   std::string ini = dir.write("home.ini", "[KVRM]\nSHARED_ZANTOR_HOME=D:\\SHARED\n");
   EXPECT_EQ(read("shared_zantor_home", ini.c_str(), "kvrm", "nt").value, "D:\\SHARED");
   EXPECT_EQ(read("k", dir.write("home.txt", "x").c_str(), nullptr, "nt").code, kSettingNotSettings);
+  std::filesystem::create_directory(dir.path() / "cfg.d");
+  EXPECT_EQ(read("k", (dir.path() / "cfg.d").string().c_str(), nullptr, "nt").code, kSettingNoFile);
 }
 
 TEST_F(SystemSetting, SharedHome) {

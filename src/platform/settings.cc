@@ -1,10 +1,10 @@
 #include "platform/settings.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/native_path.h"
+#include "platform/os_file.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -100,9 +100,10 @@ std::int32_t setting_read(const char *name, const char *location, const char *se
       return profile_result(profile_string(empty(section) ? "Zantor" : section, key, "",
                                            destination, destination_length, location));
     }
-    std::FILE *file = std::fopen(native_path(location).c_str(), "rb");
-    if (file == nullptr) return kSettingNoFile;
-    std::fclose(file);
+    // Opened as the file calls open a file to read: a directory is none.
+    std::intptr_t file = os_file::kNoHandle;
+    if (os_file::open_read(native_path(location), &file) != 0) return kSettingNoFile;
+    os_file::close_read(file);
     return kSettingNotSettings;
   } catch (...) {
     return kSettingFailure;
