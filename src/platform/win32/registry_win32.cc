@@ -34,8 +34,10 @@ RegStatus registry_open(const char *subkey, RegKey **out) noexcept {
   if (out == nullptr) return reg_failure;
   *out = nullptr;
   HKEY key = nullptr;
+  // Only values are read: a key whose other rights (listing its subkeys,
+  // notifications) are withheld still opens.
   LONG error =
-      RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey == nullptr ? "" : subkey, 0, KEY_READ, &key);
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey == nullptr ? "" : subkey, 0, KEY_QUERY_VALUE, &key);
   if (error != ERROR_SUCCESS) return status_of(error);
   *out = reinterpret_cast<RegKey *>(key);
   return reg_ok;
