@@ -521,6 +521,24 @@ TEST_F(Files, AtomicSaveByAnotherUserKeepsTheOwner) {
 #endif
 
 #ifdef _WIN32
+// A read-only file is made writable to be deleted; when the delete fails
+// anyway (another program has it open), it is read-only again, as it was.
+TEST_F(Files, AFailedDeleteKeepsTheReadOnlyAttribute) {
+  const std::string p = path("held.txt");
+  spit(p, "x");
+  ASSERT_TRUE(SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE held = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(file_delete(p.c_str()), kFileSharingViolation);
+  CloseHandle(held);
+  EXPECT_NE(GetFileAttributesA(p.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(file_delete(p.c_str()), 0);
+  EXPECT_FALSE(fs::exists(p));
+}
+#endif
+
+#ifdef _WIN32
 // Replacement on Windows: MoveFileExA on Windows NT, and on Windows 95 (the
 // second run of this program) the renames that stand in for it. Either way
 // the file is replaced whole, keeps its hidden attribute, and nothing is

@@ -348,11 +348,17 @@ std::int32_t file_size(const char *path, std::uint64_t *size) noexcept {
 
 std::int32_t file_delete(const char *path) noexcept {
   if (path == nullptr || path[0] == '\0') return 0;
-  // Make the file writable (clear read-only), then delete it.
+  // Make the file writable (clear read-only), then delete it. A delete that
+  // fails leaves the file as it was, read-only again.
   DWORD attrs = GetFileAttributesA(path);
-  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(path, attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-  if (!DeleteFileA(path)) return os_file::map_error(static_cast<int>(GetLastError()), 0);
+  const bool cleared =
+      attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) &&
+      SetFileAttributesA(path, attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  if (!DeleteFileA(path)) {
+    const DWORD e = GetLastError();
+    if (cleared) SetFileAttributesA(path, attrs);
+    return os_file::map_error(static_cast<int>(e), 0);
+  }
   return 0;
 }
 
