@@ -31,7 +31,7 @@ struct Groups {
 
   Group *make(const std::string &name) {
     texts.push_back(name);
-    names.push_back(String{texts.back().data(), nullptr});
+    names.push_back(String{texts.back().data(), 0, 0});
     groups.push_back(Group{&names.back(), nullptr, nullptr, nullptr, nullptr});
     return &groups.back();
   }

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
+#include "runtime/text.h"
 
 namespace dadoz {
 namespace {
@@ -111,6 +113,30 @@ TEST(RecordListTest, OutOfMemoryChangesNothing) {
     EXPECT_EQ(list.find_first("b"), nullptr);
     EXPECT_EQ(id_of(list.find_last("A")), 1);
   }
+}
+
+// A load appends each name with the hash and length its atom holds, an
+// insert may append by text: both kinds of node are one index, found by
+// either spelling and removed as any other.
+TEST(RecordListTest, NamesAppendedWithTheirHashJoinThoseAppendedByText) {
+  auto append_hashed = [](RecordList &list, const char *name, int id) {
+    const std::size_t length = std::strlen(name);
+    return list.append(name, length, text_fold_hash(name, length), item_of(id));
+  };
+  RecordList list;
+  ASSERT_NE(append_hashed(list, "Setup", 1), nullptr);
+  ASSERT_NE(list.append("SETUP", item_of(2)), nullptr);
+  ASSERT_NE(append_hashed(list, "setup", 3), nullptr);
+  ASSERT_NE(append_hashed(list, "", 4), nullptr);
+  ASSERT_NE(append_hashed(list, "A name longer than sixteen bytes", 5), nullptr);
+  EXPECT_EQ(id_of(list.find_first("setUP")), 1);
+  EXPECT_EQ(id_of(list.find_last("Setup")), 3);
+  EXPECT_EQ(id_of(list.find_first(nullptr)), 4);
+  EXPECT_EQ(id_of(list.find_last("a NAME longer than SIXTEEN bytes")), 5);
+  EXPECT_STREQ(list.find_first("SETUP")->name, "Setup");
+  EXPECT_EQ(list.remove(list.find_first("setup")), item_of(1));
+  EXPECT_EQ(id_of(list.find_first("setup")), 2);
+  EXPECT_EQ(list.count(), 4);
 }
 
 // Nodes appended while a file is read (a cell arena current) lie one after

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "runtime/namespace.h"
 #include "runtime/number.h"
 #include "runtime/string_value.h"
+#include "runtime/text.h"
 #include "runtime/value_ops.h"
 #include "support/runtime_fixture.h"
 
@@ -46,6 +48,47 @@ TEST_F(NamespaceTest, InternIgnoresCaseAndKeepsTheFirstText) {
   // Interning the atom itself gives it back untouched.
   EXPECT_EQ(namespace_intern(cx, ns, a), a);
   EXPECT_STREQ(a->text, "Setup");
+}
+
+// The record and group indexes take an atom's hash and length from the
+// atom: every way of interning sets them, for the text kept (a later
+// spelling in another case hashes alike), and a plain string has neither.
+TEST_F(NamespaceTest, AtomsHoldTheHashAndLengthOfTheirText) {
+  auto holds_its_own = [](const String *a) {
+    return a != nullptr && a->hash == text_fold_hash(a->text) && a->length == std::strlen(a->text);
+  };
+  String *plain = string_new(cx, "Plain");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->hash, 0u);
+  EXPECT_EQ(plain->length, 0u);
+  string_release(cx, plain);
+
+  String *a = atom(ns, "Setup");
+  EXPECT_TRUE(holds_its_own(a));
+  EXPECT_EQ(atom(ns, "SETUP"), a);
+  EXPECT_TRUE(holds_its_own(a));
+
+  String *b = namespace_intern_unseen(cx, ns, string_new(cx, "A longer name of 27 letters"));
+  EXPECT_TRUE(holds_its_own(b));
+  EXPECT_EQ(b->length, 27u);
+
+  const char text[] = "Component7_of_the_group";
+  const std::size_t length = std::strlen(text);
+  String *c = namespace_intern_unseen(cx, ns, string_new_length(cx, text, length),
+                                      text_fold_hash(text, length), length);
+  EXPECT_TRUE(holds_its_own(c));
+  EXPECT_EQ(namespace_find_atom(cx, ns, "COMPONENT7_OF_THE_GROUP"), c);
+
+  String *empty = atom(ns, "");
+  EXPECT_TRUE(holds_its_own(empty));
+  EXPECT_EQ(empty->length, 0u);
+
+  // An atom found in a parent is the parent's, with what the parent set.
+  Namespace *child = namespace_create(cx, ns, kNamespaceBuckets);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(atom(child, "setup"), a);
+  EXPECT_TRUE(holds_its_own(atom(child, "ChildOnly")));
+  release(child);
 }
 
 TEST_F(NamespaceTest, BindReplacesAndLookupSearchesParents) {

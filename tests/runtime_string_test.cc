@@ -19,7 +19,9 @@ TEST_F(StringTest, HoldsACopy) {
   text[0] = 'X';
   EXPECT_STREQ(string_text(cx, s), "Setup");
   EXPECT_EQ(string_length(cx, s), 5);
-  EXPECT_EQ(s->spare, nullptr);
+  // Only atoms hold their hash and length.
+  EXPECT_EQ(s->hash, 0u);
+  EXPECT_EQ(s->length, 0u);
   EXPECT_EQ(type_of(s), ValueType::String);
 
   String *copy = string_copy(cx, s);

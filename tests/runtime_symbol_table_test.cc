@@ -52,7 +52,7 @@ TEST_F(SymbolTableTest, PutReplacesTheValueAndReleasesTheNewKey) {
   EXPECT_TRUE(symtab_put(cx, table, k2, &v2, string_hash_value, string_equal_value,
                          string_release_value));  // k2 is released
   EXPECT_EQ(symtab_count(table), 1u);
-  String probe{const_cast<char *>("Key"), nullptr};
+  String probe{const_cast<char *>("Key"), 0, 0};
   EXPECT_EQ(
       symtab_find(cx, table, &probe, string_hash_value, string_equal_value, SymtabField::Value),
       &v2);
@@ -235,7 +235,7 @@ TEST_F(SymbolTableTest, OutOfMemoryLeavesTheTableUnchanged) {
   EXPECT_EQ(symtab_count(table), 13u);
   for (int i = 0; i < 12; ++i) {
     std::string upper = "ENTRY" + std::to_string(i);
-    String probe{upper.data(), nullptr};
+    String probe{upper.data(), 0, 0};
     EXPECT_NE(
         symtab_find(cx, table, &probe, string_hash_value, string_equal_value, SymtabField::Key),
         nullptr);

@@ -130,9 +130,13 @@ bool GroupIndex::reserve(std::size_t count) {
 
 bool GroupIndex::add(const char *name, Group *group) {
   if (name == nullptr || group == nullptr) return true;
+  return add(name, name_hash(name), group);
+}
+
+bool GroupIndex::add(const char *name, std::uint32_t hash, Group *group) {
+  if (name == nullptr || group == nullptr) return true;
   // A group of an equal name is looked for in the table only (find() would
   // also move the walk and fetch memory ahead).
-  const std::uint32_t hash = name_hash(name);
   for (std::size_t at = hash & (capacity_ - 1); capacity_ != 0 && slots_[at].number != 0;
        at = (at + 1) & (capacity_ - 1)) {
     if (slots_[at].hash == hash && named(slots_[at].number, name) != nullptr) return true;

@@ -32,6 +32,8 @@ class GroupIndex {
   // as long as the index. False when memory runs out; the index is then
   // unchanged.
   bool add(const char *name, Group *group);
+  // The same with the name's text_fold_hash given (an atom holds it).
+  bool add(const char *name, std::uint32_t hash, Group *group);
 
   // Makes room so that the next add() cannot fail. False when memory runs
   // out.

@@ -547,7 +547,8 @@ bool publish_group(Context *context, MapHandle *map, Group *group) {
     return false;
   }
   // From here on the name space owns the group.
-  map->index.add(string_text(context, group->name), group);  // room was made above
+  map->index.add(string_text(context, group->name), group->name->hash,
+                 group);  // room was made above
   ++map->count;
   return true;
 }

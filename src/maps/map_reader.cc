@@ -187,7 +187,7 @@ std::int32_t map_read(Context *context, TokenStream *stream, Namespace *names,
     }
     // From here on the name space owns the group.
     if (bilist_append(context, list, group) == nullptr ||
-        (index != nullptr && !index->add(string_text(context, name), group))) {
+        (index != nullptr && !index->add(string_text(context, name), name->hash, group))) {
       status = kMapReadNoMemory;
       break;
     }

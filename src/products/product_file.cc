@@ -77,7 +77,7 @@ void read_products(Context *context, RecordFile *file) {
     }
     // A full list (the count is 16-bit) or no memory for the node ends the
     // load as a record that does not fit would.
-    if (file->items.append(string_text(context, product->name), product) == nullptr) {
+    if (record_file_append(file, product->name, product) == nullptr) {
       product_release(context, product);
       file->partial = true;
       return;
@@ -200,7 +200,7 @@ std::int32_t insert(ekdx_product *handle, const char *name, const char *number_t
       product_create(context, name_atom, number, root, strings[0], strings[1], strings[2],
                      strings[3], size, false, false, false, strings[4], volume);
   if (product == nullptr) return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-  if (file.items.append(string_text(context, name_atom), product) == nullptr) {
+  if (record_file_append(&file, name_atom, product) == nullptr) {
     product_release(context, product);
     return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   }

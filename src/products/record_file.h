@@ -25,6 +25,7 @@
 #include "products/record_list.h"
 
 #include "runtime/cell.h"
+#include "runtime/string_value.h"
 
 namespace dadoz {
 
@@ -50,6 +51,14 @@ struct RecordFile {
   char *created = nullptr;        // native name of the file this load created, until it ends
   CellArena cells;                // the cells the load made (released last, by the close)
 };
+
+// Appends `item` to the file's items under `name`, an atom of the file's
+// name space, with the hash and length the atom holds. As
+// RecordList::append otherwise.
+inline RecordNode *record_file_append(RecordFile *file, const String *name, void *item) noexcept {
+  if (name == nullptr) return file->items.append(nullptr, item);
+  return file->items.append(name->text, name->length, name->hash, item);
+}
 
 // Why record_file_open() failed.
 enum class RecordFileOpen : std::uint8_t {

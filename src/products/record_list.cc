@@ -223,8 +223,14 @@ void RecordList::free_slot(Slot *slot) noexcept {
 }
 
 RecordNode *RecordList::append(const char *name, void *item) noexcept {
-  if (full()) return nullptr;
   name = or_empty(name);
+  const std::size_t length = std::strlen(name);
+  return append(name, length, text_fold_hash(name, length), item);
+}
+
+RecordNode *RecordList::append(const char *name, std::size_t length, std::uint32_t hash,
+                               void *item) noexcept {
+  if (full()) return nullptr;
   // The table is kept at most half full. When it cannot grow, a table that
   // exists keeps serving (only longer probes) while a free slot is left
   // besides the new name's; an empty one cannot.
@@ -233,7 +239,6 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
 
   // The name's copy follows the node in the same block, so a lookup that
   // compares it reads the node's own memory.
-  const std::size_t length = std::strlen(name);
   RecordNode *node = alloc_node(length);
   if (node == nullptr) return nullptr;
   *node = RecordNode{};
@@ -246,7 +251,6 @@ RecordNode *RecordList::append(const char *name, void *item) noexcept {
   } else {
     number = static_cast<std::uint32_t>(++numbers_used_);
   }
-  const std::uint32_t hash = text_fold_hash(name, length);
   nodes_[number] = node;
   hashes_[number] = hash;
   node->name = copy;

@@ -71,6 +71,10 @@ class RecordList {
   // Appends a node holding a copy of `name` (null is taken as "") and
   // `item`. Null when memory runs out or the list is full; nothing changed.
   RecordNode *append(const char *name, void *item) noexcept;
+  // The same for a name of `length` characters (none of them zero, the
+  // text terminated after them) whose text_fold_hash is `hash`, as an atom
+  // holds them.
+  RecordNode *append(const char *name, std::size_t length, std::uint32_t hash, void *item) noexcept;
 
   // Makes room for `count` names in all, so that appending that many does
   // not grow the index step by step. False when memory runs out (the list

@@ -361,7 +361,7 @@ void read_entries(Context *context, ekdx_registry *handle, EarlyReferences *refe
     }
     // A full list (the count is 16-bit) or no memory for the node ends the
     // load as a record that does not fit would.
-    RecordNode *node = file.items.append(string_text(context, entry->name), entry);
+    RecordNode *node = record_file_append(&file, entry->name, entry);
     if (node == nullptr) {
       registry_entry_release(context, entry);
       file.partial = true;
@@ -488,7 +488,7 @@ std::int32_t insert(ekdx_registry *handle, const char *name, const char *number_
                                                strings[1], strings[2], size, date, references,
                                                false, false, strings[3], mode_source);
   if (entry == nullptr) return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
-  if (file.items.append(string_text(context, name_atom), entry) == nullptr) {
+  if (record_file_append(&file, name_atom, entry) == nullptr) {
     registry_entry_release(context, entry);
     return record_fail(DADOZ_MSG_NOMEM, DADOZ_NOMEM, err);
   }

@@ -77,23 +77,27 @@ String *namespace_intern(Context *context, Namespace *ns, String *string) noexce
       return static_cast<String *>(atom);
     }
   }
-  return namespace_intern_unseen(context, ns, string, hash);
+  return namespace_intern_unseen(context, ns, string, hash, std::strlen(string->text));
 }
 
 String *namespace_intern_unseen(Context *context, Namespace *ns, String *string) noexcept {
   if (context == nullptr || ns == nullptr || string == nullptr || ns->closed) return nullptr;
-  return namespace_intern_unseen(context, ns, string, string_hash_value(string));
+  const std::size_t length = std::strlen(string->text);
+  return namespace_intern_unseen(context, ns, string, text_fold_hash(string->text, length), length);
 }
 
-String *namespace_intern_unseen(Context *context, Namespace *ns, String *string,
-                                std::uint32_t hash) noexcept {
+String *namespace_intern_unseen(Context *context, Namespace *ns, String *string, std::uint32_t hash,
+                                std::size_t length) noexcept {
   if (context == nullptr || ns == nullptr || string == nullptr || ns->closed) return nullptr;
   Value atom = symtab_intern_hashed(context, ns->atoms, string, hash, string_equal_value,
                                     string_release_value);
   if (atom == nullptr) return nullptr;  // no memory: the string has been released
-  give_type(context, ValueType::Atom, atom, false);
-  ns->recent[hash % kRecentAtoms] = RecentAtom{static_cast<String *>(atom), hash};
-  return static_cast<String *>(atom);
+  auto *made = static_cast<String *>(atom);
+  give_type(context, ValueType::Atom, made, false);
+  made->hash = hash;
+  made->length = static_cast<std::uint32_t>(length);
+  ns->recent[hash % kRecentAtoms] = RecentAtom{made, hash};
+  return made;
 }
 
 Value namespace_lookup(Context *context, Namespace *ns, String *atom) noexcept {

@@ -68,9 +68,10 @@ String *namespace_intern(Context *context, Namespace *ns, String *string) noexce
 // name space and its parents (namespace_find_atom) and not found: only this
 // name space's own table is searched again.
 String *namespace_intern_unseen(Context *context, Namespace *ns, String *string) noexcept;
-// The same with the text's hash (string_hash_value of the string) given.
-String *namespace_intern_unseen(Context *context, Namespace *ns, String *string,
-                                std::uint32_t hash) noexcept;
+// The same with the text's hash (string_hash_value of the string) and its
+// length given.
+String *namespace_intern_unseen(Context *context, Namespace *ns, String *string, std::uint32_t hash,
+                                std::size_t length) noexcept;
 
 // The atom for `text` in this name space or a parent, or null when there is
 // none. Makes nothing.

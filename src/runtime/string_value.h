@@ -15,8 +15,12 @@
 namespace dadoz {
 
 struct String {
-  char *text;   // zero-terminated, held in the string's own block after it
-  void *spare;  // always null
+  char *text;  // zero-terminated, held in the string's own block after it
+  // An atom's text_fold_hash and length, set when it is interned (an atom's
+  // text never changes), so that the indexes of its records need not find
+  // them again; 0 for any other string.
+  std::uint32_t hash;
+  std::uint32_t length;
 };
 
 // The longest text a string holds (its length is a 16-bit count).
@@ -75,7 +79,8 @@ inline String *string_new_length(Context *context, const char *text, std::size_t
   copy_bytes(copy, text, length);
   copy[length] = '\0';
   string->text = copy;
-  string->spare = nullptr;
+  string->hash = 0;
+  string->length = 0;
   cell_header(string) = static_cast<std::uint32_t>(ValueType::String);
   return string;
 }

@@ -145,7 +145,7 @@ std::int32_t expand_references(Context *context, Namespace *names, const char *t
       if (atom == nullptr) {
         String *string = string_new_length(context, name_text, name_length);
         if (string == nullptr) return o.end(kNoMemory);
-        atom = namespace_intern_unseen(context, names, string, hash);
+        atom = namespace_intern_unseen(context, names, string, hash, name_length);
         if (atom == nullptr) return o.end(kNoMemory);
       }
       value = namespace_lookup(context, names, atom);

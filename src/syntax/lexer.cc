@@ -412,7 +412,7 @@ Value Scanner::atom_token(const char *text, std::size_t count) {
   if (atom == nullptr) {
     String *string = string_new_length(context_, text, count);
     if (string == nullptr) return nullptr;
-    atom = namespace_intern_unseen(context_, stream_->names, string, hash);
+    atom = namespace_intern_unseen(context_, stream_->names, string, hash, count);
     if (atom == nullptr) return nullptr;
   }
   return with_kind(atom, TokenKind::Name);
