@@ -317,6 +317,35 @@ TEST_F(LexerTest, NamesOfEveryLengthEndAtTheFirstOtherCharacter) {
   }
 }
 
+// Numbers of up to seven digits are read eight bytes at a time: at every
+// length, with leading zeros and with every digit, a number ends at the
+// first character that is no digit (the neighbours of the digit range, and
+// the digits' codes with the high bit set, among them), and has the value
+// its digits spell; beyond the 32-bit range it is a bad number.
+TEST_F(LexerTest, NumbersOfEveryLengthEndAtTheFirstOtherCharacter) {
+  const std::string digit_runs[] = {"1234567890123", "9999999999999", "0000000000007",
+                                    "4294967295000", "8060402000000"};
+  const std::string tail = " x" + std::string(20, ' ');
+  for (const std::string &run : digit_runs) {
+    for (std::size_t length = 1; length <= run.size(); ++length) {
+      const std::string number = run.substr(0, length);
+      const unsigned long long value = std::stoull(number);
+      const std::string token =
+          value > 4294967295ull ? std::string("bad-number") : "#" + std::to_string(value);
+      for (char delimiter : {' ', ',', ']', '/', ':', '\n', '\t'}) {
+        std::vector<std::string> expected = {token};
+        const std::vector<std::string> rest = lex(std::string(1, delimiter) + tail);
+        expected.insert(expected.end(), rest.begin(), rest.end());
+        EXPECT_EQ(lex(number + delimiter + tail), expected) << number << " " << int{delimiter};
+      }
+      for (char other : {'a', '_', '%', '$', '\x7f', '\xb0', '\xb9', '\xba', '\xff'}) {
+        const std::vector<std::string> expected = {"error", "name:x", "end"};
+        EXPECT_EQ(lex(number + other + tail), expected) << number << " " << int{other};
+      }
+    }
+  }
+}
+
 TEST_F(LexerTest, NoTokenWhenMemoryRunsOut) {
   const char *inputs[] = {"\"text\"", "name", "'sym", "123"};
   for (const char *input : inputs) {

@@ -14,6 +14,7 @@
 #include "runtime/string_value.h"
 #include "runtime/symbol_table.h"
 #include "runtime/text.h"
+#include "runtime/word_bytes.h"
 #include "syntax/char_class.h"
 #include "syntax/input_file.h"
 #include "syntax/input_file_state.h"
@@ -581,16 +582,52 @@ bool Scanner::fast_string(InputFile *in, Value *token) {
   return true;
 }
 
+// The digits starting at `p` (a digit) when fewer than eight of them come
+// before another byte and eight bytes lie before `end`: true, with the end
+// of the digits in *after and their value in *value, the eight bytes read
+// and converted as one word. False otherwise (nothing set).
+bool short_digits(const char *p, const char *end, const char **after, std::uint64_t *value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (end - p < 8) return false;
+  if (!is_digit(static_cast<unsigned char>(p[1]))) {
+    // One digit, the most common number.
+    *after = p + 1;
+    *value = static_cast<std::uint64_t>(*p - '0');
+    return true;
+  }
+  const std::uint64_t word = load_word(p);
+  // A digit's byte becomes its value; a byte below "0" gets its high bit
+  // from the subtraction, one above "9" from the addition. Borrows and
+  // carries run only from a byte that is no digit into the bytes after it,
+  // so the first byte flagged is the first that is no digit.
+  const std::uint64_t values = word - 0x30 * kByteOnes;
+  const std::uint64_t others = ((word + 0x46 * kByteOnes) | values) & kByteHighs;
+  if (others == 0) return false;
+  // The first byte is a digit, so there are 2 to 7 of them; moved to the top
+  // of the word (the last digit in the highest byte), zeros below them.
+  const int digits = std::countr_zero(others) / 8;
+  std::uint64_t v = values << (64 - 8 * digits);
+  // Neighbouring digits joined, then pairs of them, then fours.
+  v = ((v * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFull;
+  v = ((v * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFull;
+  v = (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+  *after = p + digits;
+  *value = v;
+  return true;
+}
+
 bool Scanner::fast_number(InputFile *in, Value *token) {
   const char *const start = in->cursor;
   const char *const end = in->end;
   const char *p = start;
   std::uint64_t value = 0;
   bool fits = true;
-  for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) {
-    if (fits) {
-      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-      fits = value <= UINT32_MAX;
+  if (!short_digits(start, end, &p, &value)) {
+    for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) {
+      if (fits) {
+        value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+        fits = value <= UINT32_MAX;
+      }
     }
   }
   // The digits may go on in the next block.
