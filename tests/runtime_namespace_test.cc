@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,45 @@ TEST_F(NamespaceTest, AtomsHoldTheHashAndLengthOfTheirText) {
   EXPECT_EQ(atom(child, "setup"), a);
   EXPECT_TRUE(holds_its_own(atom(child, "ChildOnly")));
   release(child);
+}
+
+// The names met lately are compared with an atom by its length and whole
+// words: at every length case is equal, every other byte, a longer or
+// shorter text differs, and nothing is read of the text past its length
+// (each text given lies at the end of a block of its own, where the address
+// sanitizer sees a read past it).
+TEST_F(NamespaceTest, AtomTextEqualsAtEveryLength) {
+  const std::string lower = "abcdefghijklmnopqrstuvwxyz0123456789";
+  auto equals = [](const String *a, const std::string &text) {
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    return atom_text_equals(a, exact.get(), text.size());
+  };
+  for (std::size_t length = 0; length <= 26; ++length) {
+    SCOPED_TRACE(length);
+    const std::string text = lower.substr(0, length);
+    std::string upper = text;
+    for (char &c : upper) c = static_cast<char>(c - 32);
+    String *a = atom(ns, upper.c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(equals(a, text));
+    EXPECT_TRUE(equals(a, upper));
+    // A text that goes on past the length given.
+    EXPECT_TRUE(atom_text_equals(a, lower.c_str(), length));
+    EXPECT_FALSE(equals(a, lower.substr(0, length + 1)));
+    if (length > 0) {
+      EXPECT_FALSE(equals(a, text.substr(0, length - 1)));
+    }
+    for (std::size_t at = 0; at < length; ++at) {
+      // Among them another letter in the other case.
+      const char next_upper = static_cast<char>((text[at] == 'z' ? 'a' : text[at] + 1) - 32);
+      for (char other : {'#', '\x80', next_upper}) {
+        std::string changed = text;
+        changed[at] = other;
+        EXPECT_FALSE(equals(a, changed)) << "byte " << at << " " << int{other};
+      }
+    }
+  }
 }
 
 TEST_F(NamespaceTest, BindReplacesAndLookupSearchesParents) {

@@ -54,7 +54,7 @@ String *namespace_find_atom_stored(Context *context, Namespace *ns, const char *
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
     RecentAtom &recent = p->recent[hash % kRecentAtoms];
     if (recent.atom != nullptr && recent.hash == hash &&
-        string_text_equals(recent.atom, text, length)) {
+        atom_text_equals(recent.atom, text, length)) {
       return recent.atom;
     }
     Value atom = symtab_find_text(context, p->atoms, hash, text, length, SymtabField::Value);

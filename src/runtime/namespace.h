@@ -128,7 +128,7 @@ inline String *namespace_find_atom(Context *context, Namespace *ns, const char *
   if (context != nullptr && ns != nullptr && text != nullptr) {
     const RecentAtom &recent = ns->recent[hash % kRecentAtoms];
     if (recent.atom != nullptr && recent.hash == hash &&
-        string_text_equals(recent.atom, text, length)) {
+        atom_text_equals(recent.atom, text, length)) {
       return recent.atom;
     }
   }

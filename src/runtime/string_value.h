@@ -6,6 +6,7 @@
 // cell, whose text is the text first interned. Atoms belong to their table.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -18,7 +19,8 @@ struct String {
   char *text;  // zero-terminated, held in the string's own block after it
   // An atom's text_fold_hash and length, set when it is interned (an atom's
   // text never changes), so that the indexes of its records need not find
-  // them again; 0 for any other string.
+  // them again and a name is told apart from it by its length first; 0 for
+  // any other string.
   std::uint32_t hash;
   std::uint32_t length;
 };
@@ -47,6 +49,11 @@ std::uint16_t string_length(Context *context, const String *string) noexcept;
 // True when the string's text equals the `length` characters at `text`
 // (none of them zero) without regard to case.
 bool string_text_equals(const String *string, const char *text, std::size_t length) noexcept;
+
+// string_text_equals for an atom, told apart first by the length it holds;
+// a text of eight or more bytes is then compared a word at a time, its last
+// word ending at its end, a shorter one as one word.
+inline bool atom_text_equals(const String *atom, const char *text, std::size_t length) noexcept;
 
 // True for the same cell; false if either is null; otherwise the texts
 // compared without regard to case.
@@ -83,6 +90,24 @@ inline String *string_new_length(Context *context, const char *text, std::size_t
   string->length = 0;
   cell_header(string) = static_cast<std::uint32_t>(ValueType::String);
   return string;
+}
+
+inline bool atom_text_equals(const String *atom, const char *text, std::size_t length) noexcept {
+  if (atom->length != length) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (length >= 8) {
+      const char *own = atom->text;
+      for (std::size_t i = 0; length - i > 8; i += 8) {
+        if (!words_equal_nocase(load_word(own + i), load_word(text + i))) return false;
+      }
+      return words_equal_nocase(load_word(own + length - 8), load_word(text + length - 8));
+    }
+    if (length == 0) return true;
+    // The atom's first word lies inside its block (see string_new_length).
+    const std::uint64_t mask = ~std::uint64_t{0} >> (8 * (8 - length));
+    return words_equal_nocase(load_word(atom->text) & mask, load_last_bytes(text, length, length));
+  }
+  return string_text_equals(atom, text, length);
 }
 
 }  // namespace dadoz

@@ -50,6 +50,12 @@ inline constexpr std::uint64_t fold_word(std::uint64_t w) noexcept {
   return w | (bytes_between(w, 'A', 'Z') >> 2);
 }
 
+// True when the two words hold the same bytes without regard to the case
+// of the letters "A" to "Z".
+inline constexpr bool words_equal_nocase(std::uint64_t a, std::uint64_t b) noexcept {
+  return a == b || fold_word(a) == fold_word(b);
+}
+
 // The last `rest` bytes (1 to 7) of the `length` bytes at `text`, the first
 // of them in the lowest byte and zeros above, read with loads that stay
 // inside the text: one word ending at its end when it holds eight bytes,
