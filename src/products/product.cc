@@ -92,16 +92,21 @@ struct Taken {
   Number *size = nullptr;
   String *description_text = nullptr;
   SystemProduct *volume = nullptr;
+  // Set once product_create has taken every value but the description's
+  // text over.
+  bool handed_over = false;
 
   ~Taken() {
-    number_release(context, number);
-    string_release(context, filename);
-    string_release(context, version);
-    string_release(context, label);
-    string_release(context, location);
-    number_release(context, size);
+    if (!handed_over) {
+      number_release(context, number);
+      string_release(context, filename);
+      string_release(context, version);
+      string_release(context, label);
+      string_release(context, location);
+      number_release(context, size);
+      system_product_release(context, volume);
+    }
     string_release(context, description_text);
-    system_product_release(context, volume);
   }
 };
 
@@ -238,10 +243,7 @@ Product *product_read(Context *context, TokenStream *stream, Namespace *names,
                                     taken.version, taken.label, taken.location, taken.size, visible,
                                     selected, open, description, taken.volume);
   // product_create took every value over, whatever its result.
-  taken.number = nullptr;
-  taken.filename = taken.version = taken.label = taken.location = nullptr;
-  taken.size = nullptr;
-  taken.volume = nullptr;
+  taken.handed_over = true;
   if (product != nullptr) *stop = ProductReadStop::none;
   return product;
 }

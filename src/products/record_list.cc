@@ -6,6 +6,7 @@
 #include "runtime/cell.h"
 #include "runtime/chain.h"
 #include "runtime/text.h"
+#include "runtime/word_bytes.h"
 
 namespace dadoz {
 
@@ -243,7 +244,8 @@ RecordNode *RecordList::append(const char *name, std::size_t length, std::uint32
   if (node == nullptr) return nullptr;
   *node = RecordNode{};
   char *copy = reinterpret_cast<char *>(node + 1);
-  std::memcpy(copy, name, length + 1);
+  copy_bytes(copy, name, length);
+  copy[length] = '\0';
 
   std::uint32_t number = free_number_;
   if (number != 0) {

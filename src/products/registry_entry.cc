@@ -40,8 +40,11 @@ struct Taken {
   Date *date = nullptr;
   ListCell *references = nullptr;
   String *description = nullptr;
+  // Set once registry_entry_create has taken every value over.
+  bool handed_over = false;
 
   ~Taken() {
+    if (handed_over) return;
     number_release(context, number);
     string_release(context, filename);
     string_release(context, version);
@@ -240,10 +243,7 @@ RegistryEntry *registry_entry_read(Context *context, TokenStream *stream, ModeSo
       context, taken.name, taken.number, taken.parent, taken.filename, taken.version, taken.label,
       taken.size, taken.date, taken.references, visible, open, taken.description, mode_source);
   // registry_entry_create took every value over, whatever its result.
-  taken.number = taken.size = nullptr;
-  taken.filename = taken.version = taken.label = taken.description = nullptr;
-  taken.date = nullptr;
-  taken.references = nullptr;
+  taken.handed_over = true;
   if (!two_flags && !token_is_end(context, token)) {
     // The token starts the next record; when there is no entry, reading
     // ends here and the token is not wanted.

@@ -140,12 +140,4 @@ void cell_spare_chunks_release() noexcept {
   g_spare_room = 0;
 }
 
-CellArenaScope::CellArenaScope(CellArena *arena) noexcept : previous_(cell_detail::current_arena) {
-  cell_detail::current_arena = arena;
-}
-
-CellArenaScope::~CellArenaScope() {
-  cell_detail::current_arena = previous_;
-}
-
 }  // namespace dadoz

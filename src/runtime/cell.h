@@ -198,8 +198,10 @@ void cell_spare_chunks_release() noexcept;
 // end.
 class CellArenaScope {
  public:
-  explicit CellArenaScope(CellArena *arena) noexcept;
-  ~CellArenaScope();
+  explicit CellArenaScope(CellArena *arena) noexcept : previous_(cell_detail::current_arena) {
+    cell_detail::current_arena = arena;
+  }
+  ~CellArenaScope() { cell_detail::current_arena = previous_; }
   CellArenaScope(const CellArenaScope &) = delete;
   CellArenaScope &operator=(const CellArenaScope &) = delete;
 

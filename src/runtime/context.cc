@@ -99,17 +99,8 @@ void context_release(Context *context) {
   mem_free(context);
 }
 
-Value give_type(Context *context, ValueType type, Value value, bool force_box) noexcept {
-  if (context == nullptr) return nullptr;
-  const auto bits = static_cast<std::uint32_t>(type) & kHeaderTypeMask;
-  if (force_box || is_special(value)) {
-    return box_in_slot(context, static_cast<int>(bits), bits, value);
-  }
-  // A box keeps its boxed bit: clearing it would make its payload read as
-  // the value itself.
-  std::uint32_t &header = cell_header(value);
-  header = (header & (kHeaderKindMask | kHeaderBoxed)) | bits;
-  return value;
+Value context_detail::type_box(Context *context, std::uint32_t bits, Value value) noexcept {
+  return box_in_slot(context, static_cast<int>(bits), bits, value);
 }
 
 Value give_token_kind(Context *context, TokenKind kind, Value value, bool force_box) noexcept {

@@ -25,7 +25,7 @@ void context_release(Context *context);
 // written into its own header (token kind kept, boxed bit cleared) and is
 // returned itself. Null when a new box is needed and memory runs out (or the
 // context is missing).
-Value give_type(Context *context, ValueType type, Value value, bool force_box) noexcept;
+inline Value give_type(Context *context, ValueType type, Value value, bool force_box) noexcept;
 
 // The value carrying the token kind `kind`, as give_type does for types: the
 // shared box for (kind, value), or the cell itself with the kind in its header
@@ -34,5 +34,21 @@ Value give_token_kind(Context *context, TokenKind kind, Value value, bool force_
 
 // The number of boxes the context holds (for tests and statistics).
 std::size_t context_box_count(const Context *context) noexcept;
+
+namespace context_detail {
+// The shared box of `value` under the type `bits`.
+Value type_box(Context *context, std::uint32_t bits, Value value) noexcept;
+}  // namespace context_detail
+
+inline Value give_type(Context *context, ValueType type, Value value, bool force_box) noexcept {
+  if (context == nullptr) return nullptr;
+  const auto bits = static_cast<std::uint32_t>(type) & kHeaderTypeMask;
+  if (force_box || is_special(value)) return context_detail::type_box(context, bits, value);
+  // A box keeps its boxed bit: clearing it would make its payload read as
+  // the value itself.
+  std::uint32_t &header = cell_header(value);
+  header = (header & (kHeaderKindMask | kHeaderBoxed)) | bits;
+  return value;
+}
 
 }  // namespace dadoz
