@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "runtime/alloc.h"
 #include "runtime/string_value.h"
 #include "runtime/symbol_table.h"
+#include "runtime/text.h"
 #include "support/runtime_fixture.h"
 
 namespace dadoz {
@@ -244,6 +246,68 @@ TEST_F(SymbolTableTest, OutOfMemoryLeavesTheTableUnchanged) {
   EXPECT_EQ(symtab_create(cx, 57), nullptr);
   alloc_testing::fail_at(2);
   EXPECT_EQ(symtab_create(cx, 57), nullptr);  // bucket array refused
+}
+
+// A key known to be new (a name space's atom, just looked for) is stored
+// without a search: it is found and iterated as an interned one, through
+// growth and in the places of removed entries, and a refused one is
+// released with the table unchanged.
+TEST_F(SymbolTableTest, AddingAKeyKnownToBeNewStoresItAsInterningDoes) {
+  auto add = [&](const std::string &text) {
+    String *key = string_new(cx, text.c_str());
+    return key == nullptr
+               ? nullptr
+               : symtab_add_hashed(cx, table, key, string_hash_value(key), string_release_value);
+  };
+  std::vector<Value> added;
+  for (int i = 0; i < 300; ++i) {
+    Value key = add("Added" + std::to_string(i));
+    ASSERT_NE(key, nullptr);
+    added.push_back(key);
+  }
+  // Keys removed and added again take the places the removals left.
+  for (int i = 0; i < 300; i += 3) {
+    String probe{const_cast<char *>(static_cast<String *>(added[i])->text), 0, 0};
+    ASSERT_EQ(symtab_remove(cx, table, &probe, string_hash_value, string_equal_value), added[i]);
+    string_release(cx, static_cast<String *>(added[i]));
+    added[i] = add("Again" + std::to_string(i));
+    ASSERT_NE(added[i], nullptr);
+  }
+  EXPECT_EQ(symtab_count(table), 300u);
+  for (Value key : added) {
+    const char *text = static_cast<String *>(key)->text;
+    std::string upper = text;
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(symtab_find_text(cx, table, text_fold_hash(upper.c_str()), upper.c_str(),
+                               upper.size(), SymtabField::Value),
+              key)
+        << text;
+    EXPECT_EQ(intern(upper.c_str()), key) << text;  // the new key released
+  }
+  std::set<Value> iterated;
+  while (Value key = symtab_next(cx, table, SymtabField::Key)) iterated.insert(key);
+  EXPECT_EQ(iterated, std::set<Value>(added.begin(), added.end()));
+
+  // Enough more keys for the table to grow during some of the attempts.
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = "Late" + std::to_string(i);
+    for_each_allocation_failure([&](std::uint64_t) {
+      const std::size_t before = symtab_count(table);
+      String *key = string_new(cx, text.c_str());
+      if (key == nullptr) return false;
+      if (symtab_add_hashed(cx, table, key, string_hash_value(key), string_release_value) ==
+          nullptr) {
+        EXPECT_EQ(symtab_count(table), before);
+        ++refused;
+        return false;
+      }
+      return true;
+    });
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(symtab_count(table), 600u);
+  EXPECT_EQ(symtab_add_hashed(cx, table, nullptr, 0, string_release_value), nullptr);
 }
 
 TEST_F(SymbolTableTest, MissingArgumentsDoNothing) {

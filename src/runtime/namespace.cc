@@ -53,7 +53,8 @@ String *namespace_find_atom_stored(Context *context, Namespace *ns, const char *
   if (context == nullptr || text == nullptr) return nullptr;
   for (Namespace *p = ns; p != nullptr; p = p->parent) {
     RecentAtom &recent = p->recent[hash % kRecentAtoms];
-    if (recent.atom != nullptr && recent.hash == hash &&
+    // This name space's own were asked inline already.
+    if (p != ns && recent.atom != nullptr && recent.hash == hash &&
         atom_text_equals(recent.atom, text, length)) {
       return recent.atom;
     }
@@ -89,8 +90,7 @@ String *namespace_intern_unseen(Context *context, Namespace *ns, String *string)
 String *namespace_intern_unseen(Context *context, Namespace *ns, String *string, std::uint32_t hash,
                                 std::size_t length) noexcept {
   if (context == nullptr || ns == nullptr || string == nullptr || ns->closed) return nullptr;
-  Value atom = symtab_intern_hashed(context, ns->atoms, string, hash, string_equal_value,
-                                    string_release_value);
+  Value atom = symtab_add_hashed(context, ns->atoms, string, hash, string_release_value);
   if (atom == nullptr) return nullptr;  // no memory: the string has been released
   auto *made = static_cast<String *>(atom);
   give_type(context, ValueType::Atom, made, false);

@@ -65,8 +65,8 @@ Namespace *namespace_create(Context *context, Namespace *parent,
 String *namespace_intern(Context *context, Namespace *ns, String *string) noexcept;
 
 // namespace_intern for a string whose text has just been looked for in this
-// name space and its parents (namespace_find_atom) and not found: only this
-// name space's own table is searched again.
+// name space and its parents (namespace_find_atom) and not found: the
+// string is stored as this name space's atom without searching again.
 String *namespace_intern_unseen(Context *context, Namespace *ns, String *string) noexcept;
 // The same with the text's hash (string_hash_value of the string) and its
 // length given.

@@ -149,7 +149,10 @@ bool reserve(SymbolTable *table) noexcept {
 
 // Stores a new entry; false when memory runs out.
 bool add_entry(SymbolTable *table, Value key, Value value, std::uint32_t h) noexcept {
-  if (!reserve(table)) return false;
+  // Mostly there is room already, told without a call.
+  const bool room =
+      table->entries_used < table->entry_room && (table->slots_used + 1) * 2 <= table->slot_count;
+  if (!room && !reserve(table)) return false;
   const std::size_t index = table->entries_used++;
   table->entries[index] = Entry{key, value, h, true};
   const std::size_t mask = table->slot_count - 1;
@@ -259,6 +262,14 @@ Value symtab_intern_hashed(Context *context, SymbolTable *table, Value key, std:
     if (release != nullptr && key != e->key && key != e->value) release(context, key);
     return e->value;
   }
+  if (add_entry(table, key, key, h)) return key;
+  if (release != nullptr) release(context, key);
+  return nullptr;
+}
+
+Value symtab_add_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
+                        ReleaseFn release) noexcept {
+  if (context == nullptr || table == nullptr || key == nullptr) return nullptr;
   if (add_entry(table, key, key, h)) return key;
   if (release != nullptr) release(context, key);
   return nullptr;

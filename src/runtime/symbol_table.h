@@ -84,6 +84,13 @@ Value symtab_intern(Context *context, SymbolTable *table, Value key, SymtabHashF
 Value symtab_intern_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
                            SymtabEqualFn equal, ReleaseFn release) noexcept;
 
+// symtab_intern_hashed for a key known to have no equal in the table (it was
+// just looked for): stored as key and value without searching again, and
+// given back. Null when memory runs out (the table unchanged, the key
+// released) or for a null key.
+Value symtab_add_hashed(Context *context, SymbolTable *table, Value key, std::uint32_t h,
+                        ReleaseFn release) noexcept;
+
 // Removes the entry with a key equal to `key` without releasing anything;
 // gives its stored key, or null when there is none. An iteration in progress
 // goes on with the entry after it.
