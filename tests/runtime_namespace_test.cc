@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/alloc.h"
 #include "runtime/list.h"
 #include "runtime/namespace.h"
 #include "runtime/number.h"
@@ -129,6 +130,44 @@ TEST_F(NamespaceTest, AtomTextEqualsAtEveryLength) {
       }
     }
   }
+}
+
+// A name read from a file is found or made in one call: an atom of this
+// name space or a parent (in any case) is found, a new one is made here with
+// its hash and length, and either is at hand for the next look.
+TEST_F(NamespaceTest, InterningATextFindsOrMakesItsAtom) {
+  auto intern_text = [&](Namespace *n, const std::string &text) {
+    return namespace_intern_text(cx, n, text.data(), text.size(), text_fold_hash(text.c_str()));
+  };
+  String *made = intern_text(ns, "Component");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(type_of(made), ValueType::Atom);
+  EXPECT_EQ(made->hash, text_fold_hash("Component"));
+  EXPECT_EQ(made->length, 9u);
+  EXPECT_EQ(intern_text(ns, "COMPONENT"), made);
+  EXPECT_EQ(atom(ns, "component"), made);
+  EXPECT_EQ(namespace_find_atom(cx, ns, "cOMPONENT"), made);
+
+  // Found in the table when another name took its place among those at hand.
+  for (int i = 0; i < 2000; ++i) ASSERT_NE(intern_text(ns, "n" + std::to_string(i)), nullptr);
+  EXPECT_EQ(intern_text(ns, "Component"), made);
+  EXPECT_EQ(intern_text(ns, "N1234"), namespace_find_atom(cx, ns, "n1234"));
+
+  Namespace *child = namespace_create(cx, ns, kNamespaceBuckets);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(intern_text(child, "component"), made);  // the parent's
+  String *own = intern_text(child, "ChildName");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(namespace_find_atom(cx, ns, "ChildName"), nullptr);
+  EXPECT_EQ(intern_text(child, "CHILDNAME"), own);
+  EXPECT_EQ(own->length, 9u);
+  release(child);
+
+  alloc_testing::fail_at(1, true);
+  EXPECT_EQ(intern_text(ns, "Refused"), nullptr);
+  alloc_testing::fail_at(0);
+  EXPECT_EQ(namespace_find_atom(cx, ns, "Refused"), nullptr);
+  EXPECT_EQ(namespace_intern_text(cx, nullptr, "x", 1, text_fold_hash("x")), nullptr);
 }
 
 TEST_F(NamespaceTest, BindReplacesAndLookupSearchesParents) {

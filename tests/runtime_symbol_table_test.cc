@@ -310,6 +310,80 @@ TEST_F(SymbolTableTest, AddingAKeyKnownToBeNewStoresItAsInterningDoes) {
   EXPECT_EQ(symtab_add_hashed(cx, table, nullptr, 0, string_release_value), nullptr);
 }
 
+// A text is found, or made into a new string and stored, in one search: an
+// equal text in any case finds the stored value, a new one is stored once
+// (in the place a removed entry left too, and while the table grows), and
+// a refused one leaves the table unchanged.
+TEST_F(SymbolTableTest, InterningATextFindsItOrStoresANewString) {
+  auto intern_text = [&](const std::string &text, bool *made) {
+    return symtab_intern_text(cx, table, text_fold_hash(text.c_str()), text.c_str(), text.size(),
+                              made);
+  };
+  bool made = false;
+  Value first = intern_text("Setup", &made);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(made);
+  EXPECT_STREQ(static_cast<String *>(first)->text, "Setup");
+  EXPECT_EQ(intern_text("SETUP", &made), first);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(intern("setup"), first);
+
+  // In a table whose keys all hash alike, so that they share one probe run
+  // with the places of removed entries in it.
+  SymbolTable *alike = symtab_create(cx, 7);
+  ASSERT_NE(alike, nullptr);
+  const SymtabHashFn zero = [](const void *) -> std::uint32_t { return 0; };
+  auto intern_alike = [&](const std::string &text, bool *fresh) {
+    return symtab_intern_text(cx, alike, 0, text.c_str(), text.size(), fresh);
+  };
+  std::vector<Value> texts;
+  for (int i = 0; i < 40; ++i) {
+    texts.push_back(intern_alike("T" + std::to_string(i), &made));
+    ASSERT_TRUE(texts.back() != nullptr && made);
+  }
+  for (int i = 0; i < 40; i += 4) {
+    ASSERT_EQ(symtab_remove(cx, alike, texts[i], zero, string_equal_value), texts[i]);
+    string_release(cx, static_cast<String *>(texts[i]));
+  }
+  // Last first, so that a key's search passes the places removed before it.
+  for (int i = 39; i >= 0; --i) {
+    const std::string lower = "t" + std::to_string(i);
+    Value again = intern_alike(lower, &made);
+    EXPECT_EQ(made, i % 4 == 0) << i;
+    if (i % 4 == 0) {
+      EXPECT_STREQ(static_cast<String *>(again)->text, lower.c_str());
+      texts[i] = again;
+    } else {
+      EXPECT_EQ(again, texts[i]) << i;
+    }
+  }
+  EXPECT_EQ(symtab_count(alike), 40u);
+  std::set<Value> iterated;
+  while (Value key = symtab_next(cx, alike, SymtabField::Key)) iterated.insert(key);
+  EXPECT_EQ(iterated, std::set<Value>(texts.begin(), texts.end()));
+  symtab_release(cx, alike, string_release_value);
+
+  int refused = 0;
+  for (int i = 0; i < 600; ++i) {
+    const std::string text = "Late" + std::to_string(i);
+    for_each_allocation_failure([&](std::uint64_t) {
+      const std::size_t before = symtab_count(table);
+      Value got = intern_text(text, &made);
+      if (got == nullptr) {
+        EXPECT_FALSE(made);
+        EXPECT_EQ(symtab_count(table), before);
+        ++refused;
+        return false;
+      }
+      return true;
+    });
+  }
+  EXPECT_GT(refused, 600);  // the string each time, and the table's growth
+  EXPECT_EQ(symtab_count(table), 601u);
+  EXPECT_EQ(symtab_intern_text(cx, nullptr, 0, "x", 1, &made), nullptr);
+  EXPECT_FALSE(made);
+}
+
 TEST_F(SymbolTableTest, MissingArgumentsDoNothing) {
   EXPECT_EQ(symtab_create(nullptr, 7), nullptr);
   EXPECT_EQ(symtab_find(cx, nullptr, nullptr, symtab_hash_identity, symtab_equal_identity,

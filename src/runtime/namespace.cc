@@ -100,6 +100,30 @@ String *namespace_intern_unseen(Context *context, Namespace *ns, String *string,
   return made;
 }
 
+String *namespace_intern_text_stored(Context *context, Namespace *ns, const char *text,
+                                     std::size_t length, std::uint32_t hash) noexcept {
+  if (context == nullptr || ns == nullptr || text == nullptr || ns->closed) return nullptr;
+  if (ns->parent != nullptr) {
+    if (String *atom = namespace_find_atom_stored(context, ns, text, length, hash)) return atom;
+    String *string = string_new_length(context, text, length);
+    if (string == nullptr) return nullptr;
+    return namespace_intern_unseen(context, ns, string, hash, length);
+  }
+  // Without parents one search of the table finds the atom or the place of
+  // a new one.
+  bool made = false;
+  auto *atom =
+      static_cast<String *>(symtab_intern_text(context, ns->atoms, hash, text, length, &made));
+  if (atom == nullptr) return nullptr;
+  if (made) {
+    give_type(context, ValueType::Atom, atom, false);
+    atom->hash = hash;
+    atom->length = static_cast<std::uint32_t>(length);
+  }
+  ns->recent[hash % kRecentAtoms] = RecentAtom{atom, hash};
+  return atom;
+}
+
 Value namespace_lookup(Context *context, Namespace *ns, String *atom) noexcept {
   if (context == nullptr || atom == nullptr) return nullptr;
   for (Namespace *p = ns; p != nullptr; p = p->parent) {

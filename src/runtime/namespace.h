@@ -84,6 +84,17 @@ inline String *namespace_find_atom(Context *context, Namespace *ns, const char *
 String *namespace_find_atom_stored(Context *context, Namespace *ns, const char *text,
                                    std::size_t length, std::uint32_t hash) noexcept;
 
+// The atom for the `length` characters at `text` (none of them zero), with
+// their hash (text_fold_hash) given: the one namespace_find_atom finds, or
+// else a new one made of them here, as namespace_intern_unseen makes it.
+// Null when memory runs out or on missing arguments. The atoms this name
+// space keeps at hand are asked inline, the rest through
+// namespace_intern_text_stored.
+inline String *namespace_intern_text(Context *context, Namespace *ns, const char *text,
+                                     std::size_t length, std::uint32_t hash) noexcept;
+String *namespace_intern_text_stored(Context *context, Namespace *ns, const char *text,
+                                     std::size_t length, std::uint32_t hash) noexcept;
+
 // The value bound to `atom` in this name space or the nearest parent that
 // binds it; null when none does.
 Value namespace_lookup(Context *context, Namespace *ns, String *atom) noexcept;
@@ -133,6 +144,18 @@ inline String *namespace_find_atom(Context *context, Namespace *ns, const char *
     }
   }
   return namespace_find_atom_stored(context, ns, text, length, hash);
+}
+
+inline String *namespace_intern_text(Context *context, Namespace *ns, const char *text,
+                                     std::size_t length, std::uint32_t hash) noexcept {
+  if (context != nullptr && ns != nullptr && text != nullptr) {
+    const RecentAtom &recent = ns->recent[hash % kRecentAtoms];
+    if (recent.atom != nullptr && recent.hash == hash &&
+        atom_text_equals(recent.atom, text, length)) {
+      return recent.atom;
+    }
+  }
+  return namespace_intern_text_stored(context, ns, text, length, hash);
 }
 
 }  // namespace dadoz

@@ -1,5 +1,6 @@
 #include "runtime/symbol_table.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/alloc.h"
@@ -147,20 +148,31 @@ bool reserve(SymbolTable *table) noexcept {
   return true;
 }
 
-// Stores a new entry; false when memory runs out.
-bool add_entry(SymbolTable *table, Value key, Value value, std::uint32_t h) noexcept {
-  // Mostly there is room already, told without a call.
-  const bool room =
-      table->entries_used < table->entry_room && (table->slots_used + 1) * 2 <= table->slot_count;
-  if (!room && !reserve(table)) return false;
+// True when one more entry fits without growing or clearing anything: mostly
+// so, and told without a call.
+bool has_room(const SymbolTable *table) noexcept {
+  return table->entries_used < table->entry_room &&
+         (table->slots_used + 1) * 2 <= table->slot_count;
+}
+
+// Stores a new entry at place `i`, the first free or removed place of its
+// probe run (room made).
+void place_entry(SymbolTable *table, Value key, Value value, std::uint32_t h,
+                 std::size_t i) noexcept {
   const std::size_t index = table->entries_used++;
   table->entries[index] = Entry{key, value, h, true};
-  const std::size_t mask = table->slot_count - 1;
-  std::size_t i = h & mask;
-  while (table->slots[i].entry != 0 && table->slots[i].entry != kRemoved) i = (i + 1) & mask;
   if (table->slots[i].entry == 0) ++table->slots_used;
   table->slots[i] = Slot{h, static_cast<std::uint32_t>(index + 1)};
   ++table->count;
+}
+
+// Stores a new entry; false when memory runs out.
+bool add_entry(SymbolTable *table, Value key, Value value, std::uint32_t h) noexcept {
+  if (!has_room(table) && !reserve(table)) return false;
+  const std::size_t mask = table->slot_count - 1;
+  std::size_t i = h & mask;
+  while (table->slots[i].entry != 0 && table->slots[i].entry != kRemoved) i = (i + 1) & mask;
+  place_entry(table, key, value, h, i);
   return true;
 }
 
@@ -233,6 +245,39 @@ Value symtab_find_text(Context *context, SymbolTable *table, std::uint32_t h, co
   if (slot == nullptr) return nullptr;
   const Entry &e = table->entries[slot->entry - 1];
   return field == SymtabField::Key ? e.key : e.value;
+}
+
+Value symtab_intern_text(Context *context, SymbolTable *table, std::uint32_t h, const char *text,
+                         std::size_t length, bool *made) noexcept {
+  *made = false;
+  if (context == nullptr || table == nullptr) return nullptr;
+  // One walk of the probe run finds an equal key or, at its end, the place
+  // a new entry takes.
+  const std::size_t mask = table->slot_count - 1;
+  std::size_t first_removed = SIZE_MAX;
+  std::size_t i = h & mask;
+  for (;; i = (i + 1) & mask) {
+    const Slot &slot = table->slots[i];
+    if (slot.entry == 0) break;
+    if (slot.entry == kRemoved) {
+      if (first_removed == SIZE_MAX) first_removed = i;
+      continue;
+    }
+    const Entry &e = table->entries[slot.entry - 1];
+    if (slot.hash == h && string_text_equals(static_cast<const String *>(e.key), text, length)) {
+      return e.value;
+    }
+  }
+  String *key = string_new_length(context, text, length);
+  if (key == nullptr) return nullptr;
+  if (has_room(table)) {
+    place_entry(table, key, key, h, first_removed != SIZE_MAX ? first_removed : i);
+  } else if (!add_entry(table, key, key, h)) {
+    string_release(context, key);
+    return nullptr;
+  }
+  *made = true;
+  return key;
 }
 
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,

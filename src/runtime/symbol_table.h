@@ -62,6 +62,13 @@ Value symtab_find_hashed(Context *context, SymbolTable *table, Value key, std::u
 Value symtab_find_text(Context *context, SymbolTable *table, std::uint32_t h, const char *text,
                        std::size_t length, SymtabField field) noexcept;
 
+// symtab_find_text and, when no key's text is equal, symtab_add_hashed of
+// a new string of the text, in one search of the table: the stored value
+// of the entry found, or the new string (*made set to true). Null when
+// memory runs out (the table unchanged, *made false).
+Value symtab_intern_text(Context *context, SymbolTable *table, std::uint32_t h, const char *text,
+                         std::size_t length, bool *made) noexcept;
+
 // True when an entry with a key equal to `key` exists.
 bool symtab_contains(Context *context, SymbolTable *table, Value key, SymtabHashFn hash,
                      SymtabEqualFn equal) noexcept;

@@ -140,14 +140,9 @@ std::int32_t expand_references(Context *context, Namespace *names, const char *t
       if (context == nullptr || names->closed) return o.end(kNoMemory);
       // A name met before is found without making a string for it.
       const char *name_text = o.out + o.n;
-      const std::uint32_t hash = text_fold_hash(name_text, name_length);
-      String *atom = namespace_find_atom(context, names, name_text, name_length, hash);
-      if (atom == nullptr) {
-        String *string = string_new_length(context, name_text, name_length);
-        if (string == nullptr) return o.end(kNoMemory);
-        atom = namespace_intern_unseen(context, names, string, hash, name_length);
-        if (atom == nullptr) return o.end(kNoMemory);
-      }
+      String *atom = namespace_intern_text(context, names, name_text, name_length,
+                                           text_fold_hash(name_text, name_length));
+      if (atom == nullptr) return o.end(kNoMemory);
       value = namespace_lookup(context, names, atom);
     } else if (context == nullptr) {
       return o.end(kNoMemory);

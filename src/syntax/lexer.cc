@@ -408,14 +408,9 @@ Value Scanner::name_token(std::size_t count) {
 
 Value Scanner::atom_token(const char *text, std::size_t count) {
   // A name met before is found without making a string for it.
-  const std::uint32_t hash = text_fold_hash(text, count);
-  String *atom = namespace_find_atom(context_, stream_->names, text, count, hash);
-  if (atom == nullptr) {
-    String *string = string_new_length(context_, text, count);
-    if (string == nullptr) return nullptr;
-    atom = namespace_intern_unseen(context_, stream_->names, string, hash, count);
-    if (atom == nullptr) return nullptr;
-  }
+  String *atom =
+      namespace_intern_text(context_, stream_->names, text, count, text_fold_hash(text, count));
+  if (atom == nullptr) return nullptr;
   return with_kind(atom, TokenKind::Name);
 }
 
