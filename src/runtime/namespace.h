@@ -134,27 +134,28 @@ bool namespace_next_binding(Context *context, Namespace *ns, String **atom, Valu
 void namespace_release(Context *context, Namespace *ns, ReleaseFn atom_release,
                        ReleaseFn owned_release) noexcept;
 
+// The atom of the text among the atoms the name space found or made
+// lately, or null.
+inline String *namespace_recent_atom(Context *context, Namespace *ns, const char *text,
+                                     std::size_t length, std::uint32_t hash) noexcept {
+  if (context == nullptr || ns == nullptr || text == nullptr) return nullptr;
+  const RecentAtom &recent = ns->recent[hash % kRecentAtoms];
+  if (recent.atom != nullptr && recent.hash == hash &&
+      atom_text_equals(recent.atom, text, length)) {
+    return recent.atom;
+  }
+  return nullptr;
+}
+
 inline String *namespace_find_atom(Context *context, Namespace *ns, const char *text,
                                    std::size_t length, std::uint32_t hash) noexcept {
-  if (context != nullptr && ns != nullptr && text != nullptr) {
-    const RecentAtom &recent = ns->recent[hash % kRecentAtoms];
-    if (recent.atom != nullptr && recent.hash == hash &&
-        atom_text_equals(recent.atom, text, length)) {
-      return recent.atom;
-    }
-  }
+  if (String *atom = namespace_recent_atom(context, ns, text, length, hash)) return atom;
   return namespace_find_atom_stored(context, ns, text, length, hash);
 }
 
 inline String *namespace_intern_text(Context *context, Namespace *ns, const char *text,
                                      std::size_t length, std::uint32_t hash) noexcept {
-  if (context != nullptr && ns != nullptr && text != nullptr) {
-    const RecentAtom &recent = ns->recent[hash % kRecentAtoms];
-    if (recent.atom != nullptr && recent.hash == hash &&
-        atom_text_equals(recent.atom, text, length)) {
-      return recent.atom;
-    }
-  }
+  if (String *atom = namespace_recent_atom(context, ns, text, length, hash)) return atom;
   return namespace_intern_text_stored(context, ns, text, length, hash);
 }
 
