@@ -56,8 +56,16 @@ if [ "${1:-}" = --import ]; then
     fi
   fi
   "${reg[@]}" delete "$key" /f "${view[@]}" >/dev/null 2>&1 || true
+  # Wine now and then fails to start a program at all ("ShellExecuteEx
+  # failed"); an import is tried again then (importing a file twice gives
+  # the same keys).
   for file in "$@"; do
-    "${reg[@]}" import "$(winepath -w "$file")" "${view[@]}"
+    for attempt in 1 2 3; do
+      if "${reg[@]}" import "$(winepath -w "$file")" "${view[@]}"; then break; fi
+      [ "$attempt" -lt 3 ] || exit 1
+      wineserver --wait || true
+      sleep 1
+    done
   done
   wineserver --wait || true
   exit 0
@@ -69,7 +77,27 @@ exec 9>&-
 # hold the program's output pipes open that long, and a caller that reads
 # them (CTest, execute_process) would wait for them; so when none is running
 # they are started here, detached from those pipes.
-if wineserver -p10 </dev/null >/dev/null 2>&1; then
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-fi
-exec wine "$@"
+start_server() {
+  if wineserver -p10 </dev/null >/dev/null 2>&1; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  fi
+}
+start_server
+# Wine now and then fails to start a program at all: it says "ShellExecuteEx
+# failed" and the program never ran. Only then is it started again; the
+# program's own output and exit code pass through as they are (its error
+# output once it has ended).
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2 3; do
+  set +e
+  wine "$@" 2>"$errors"
+  rc=$?
+  set -e
+  cat "$errors" >&2
+  if [ "$rc" -eq 0 ] || [ "$attempt" -eq 3 ] || ! grep -q "ShellExecuteEx failed" "$errors"; then
+    exit "$rc"
+  fi
+  sleep 1
+  start_server
+done
