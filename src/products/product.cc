@@ -79,6 +79,18 @@ std::size_t description_written_length(Context *context, Namespace *names,
   return length;
 }
 
+// Releases the values a product takes over (every null does nothing).
+void release_values(Context *context, Number *number, String *filename, String *version,
+                    String *label, String *location, Number *size, SystemProduct *volume) {
+  number_release(context, number);
+  string_release(context, filename);
+  string_release(context, version);
+  string_release(context, label);
+  string_release(context, location);
+  number_release(context, size);
+  system_product_release(context, volume);
+}
+
 // The values taken for one record so far; released unless handed over.
 struct Taken {
   Context *context;
@@ -98,13 +110,7 @@ struct Taken {
 
   ~Taken() {
     if (!handed_over) {
-      number_release(context, number);
-      string_release(context, filename);
-      string_release(context, version);
-      string_release(context, label);
-      string_release(context, location);
-      number_release(context, size);
-      system_product_release(context, volume);
+      release_values(context, number, filename, version, label, location, size, volume);
     }
     string_release(context, description_text);
   }
@@ -141,14 +147,8 @@ Product *product_create(Context *context, String *name, Number *number, String *
                          ? nullptr
                          : static_cast<Product *>(cell_alloc(context, sizeof(Product), "product"));
   if (product == nullptr) {
-    number_release(context, number);
-    string_release(context, filename);
-    string_release(context, version);
-    string_release(context, label);
-    string_release(context, location);
-    number_release(context, size);
+    release_values(context, number, filename, version, label, location, size, volume);
     string_release(context, description);
-    system_product_release(context, volume);
     return nullptr;
   }
   give_type(context, ValueType::Product, product, false);
