@@ -296,6 +296,58 @@ TEST_F(DateTest, TimesAroundChangesOfOffsetReadTheSameEachTime) {
   }
 }
 
+// Written dates are the system's local time of their moment, in every kind
+// of zone: offsets of whole hours, of half and quarter hours, a change of
+// offset by half an hour, and leap seconds (the "right" zones count them).
+// Each zone writes the same moments in turn, so a conversion kept from
+// another zone would show. Moments run through a whole year in steps that
+// fall on every minute of the hour, and second by second over the hours
+// around leap seconds and changes of offset.
+TEST_F(DateTest, WrittenTextsAreTheLocalTimeOfTheirMoment) {
+#ifdef _WIN32
+  GTEST_SKIP() << "TZ rules are not read by the Windows C library";
+#else
+  std::vector<const char *> tzs = {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30", "NPT-5:45",
+                                   "CET-1CEST,M3.5.0,M10.5.0/3"};
+  for (const char *named : {"Australia/Lord_Howe", "Asia/Kathmandu", "America/St_Johns",
+                            "right/UTC", "right/Europe/Berlin"}) {
+    if (std::filesystem::exists(std::string("/usr/share/zoneinfo/") + named)) {
+      tzs.push_back(named);
+    }
+  }
+  std::vector<std::int64_t> moments;
+  for (std::int64_t t = at(2023, 1, 1, 0, 0, 0, 0); t < at(2024, 1, 1, 0, 0, 0, 0); t += 1207) {
+    moments.push_back(t);
+  }
+  const std::int64_t dense_from[] = {
+      at(1972, 6, 30, 22, 0, 0, 0), at(2016, 12, 31, 22, 0, 0, 0),  // leap seconds
+      at(2023, 3, 12, 5, 0, 0, 0),  at(2023, 11, 5, 4, 0, 0, 0),    // America
+      at(2023, 3, 26, 0, 0, 0, 0),  at(2023, 10, 29, 0, 0, 0, 0),   // Europe
+      at(2023, 4, 1, 14, 0, 0, 0),  at(2023, 9, 30, 15, 0, 0, 0),   // Lord Howe
+  };
+  for (const std::int64_t from : dense_from) {
+    for (std::int64_t t = from; t < from + 4 * 3600; ++t) moments.push_back(t);
+  }
+  for (const char *tz : tzs) {
+    set_time_zone(tz);
+    for (const std::int64_t t : moments) {
+      const std::time_t moment = static_cast<std::time_t>(t);
+      std::tm f{};
+      ASSERT_NE(localtime_r(&moment, &f), nullptr);
+      const int year = f.tm_year + 1900;
+      char want[40];
+      std::snprintf(want, sizeof want, "%02d/%02d/%02d %02d:%02d:%02d %s", f.tm_mon + 1, f.tm_mday,
+                    year % 100, f.tm_hour % 12 == 0 ? 12 : f.tm_hour % 12, f.tm_min, f.tm_sec,
+                    f.tm_hour < 12 ? "AM" : "PM");
+      const dadoz::Date date{t};
+      char written[dadoz::kDateTextSize];
+      ASSERT_EQ(dadoz::date_to_text(&date, written), 20u) << tz << " " << t;
+      ASSERT_STREQ(written, want) << tz << " " << t;
+    }
+  }
+#endif
+}
+
 // A change of TZ is seen by the next conversion, in both directions.
 TEST_F(DateTest, AChangedTimeZoneIsSeenAtOnce) {
 #ifdef _WIN32

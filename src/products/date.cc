@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -75,8 +74,23 @@ struct HourEntry {
 constexpr unsigned kHourSlots = 256;
 HourEntry hour_cache[kHourSlots];
 
+// The other way, for writing dates: the local fields of whole UTC hours
+// converted before, by the hour's number (its first second divided by
+// 3 600). An hour is kept only when its 3 600 seconds all have one offset
+// from UTC and it starts at minute 0, second 0 local time, so any second of
+// it is the first one's date and hour with its own minute and second. Zones
+// whose offsets are not whole hours, and hours with a change of offset or a
+// leap second, are converted second by second. Cleared with hour_cache.
+struct LocalHourEntry {
+  std::int64_t number;
+  std::tm fields;  // of the hour's first second
+  bool used;
+};
+LocalHourEntry local_hour_cache[kHourSlots];
+
 void hour_cache_clear() {
   for (HourEntry &entry : hour_cache) entry.used = false;
+  for (LocalHourEntry &entry : local_hour_cache) entry.used = false;
 }
 
 // Holds in force (DateZoneHold).
@@ -350,6 +364,34 @@ bool hour_start(int year, int month, int day, int hour, std::int64_t *start) {
   return true;
 }
 
+// to_local() through local_hour_cache.
+bool to_local_cached(std::int64_t seconds, std::tm *out) {
+  if (seconds < std::numeric_limits<std::int64_t>::min() + 3600 ||
+      seconds > std::numeric_limits<std::int64_t>::max() - 3600) {
+    return to_local(seconds, out);
+  }
+  const std::int64_t number = seconds / 3600 - (seconds % 3600 < 0 ? 1 : 0);
+  const std::int64_t start = number * 3600;
+  const auto within = static_cast<int>(seconds - start);
+  const auto key = static_cast<std::uint64_t>(number);
+  LocalHourEntry &entry = local_hour_cache[((key ^ (key >> 32)) * 2654435761u) >> 24 & 0xFF];
+  if (!entry.used || entry.number != number) {
+    std::tm first{};
+    std::tm last{};
+    if (!to_local(start, &first) || !to_local(start + 3599, &last) || first.tm_min != 0 ||
+        first.tm_sec != 0 || last.tm_min != 59 || last.tm_sec != 59 ||
+        last.tm_hour != first.tm_hour || last.tm_mday != first.tm_mday ||
+        last.tm_mon != first.tm_mon || last.tm_year != first.tm_year) {
+      return to_local(seconds, out);
+    }
+    entry = LocalHourEntry{number, first, true};
+  }
+  *out = entry.fields;
+  out->tm_min = within / 60;
+  out->tm_sec = within % 60;
+  return true;
+}
+
 }  // namespace
 
 void date_zone_refresh() noexcept {
@@ -476,27 +518,41 @@ std::uint16_t date_to_text(const Date *date, char buffer[kDateTextSize]) noexcep
   if (date == nullptr) return 0;
   local_time_zone_update();
   std::tm fields{};
-  if (!to_local(date->seconds, &fields)) return 0;
+  if (!to_local_cached(date->seconds, &fields)) return 0;
   const long year = 1900L + fields.tm_year;
+  // Years 1970 to 2069 in two digits, the others up to 9999 in four (zeros
+  // first below 1000), so that each reads back as written.
+  if (year < 0 || year > 9999) return 0;
+  const bool two_digit_year = year >= 1970 && year <= 2069;
   int hour = fields.tm_hour % 12;
   if (hour == 0) hour = 12;
-  const char *half = fields.tm_hour < 12 ? "AM" : "PM";
-  int length = 0;
-  if (year >= 1970 && year <= 2069) {
-    length =
-        std::snprintf(buffer, kDateTextSize, "%02d/%02d/%02ld %02d:%02d:%02d %s", fields.tm_mon + 1,
-                      fields.tm_mday, year % 100, hour, fields.tm_min, fields.tm_sec, half);
-  } else if (year >= 0 && year <= 9999) {
-    // Four digits, zeros first below 1000: read back as written.
-    length =
-        std::snprintf(buffer, kDateTextSize, "%02d/%02d/%04ld %02d:%02d:%02d %s", fields.tm_mon + 1,
-                      fields.tm_mday, year, hour, fields.tm_min, fields.tm_sec, half);
-  }
-  if (length <= 0 || length >= kDateTextSize) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  return static_cast<std::uint16_t>(length);
+  // "MM/DD/YY HH:MM:SS AM"; every field is two digits (a leap second is 60).
+  char *p = buffer;
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const auto two = [&p](int value) {
+    std::memcpy(p, &kPairs[2 * (value % 100)], 2);
+    p += 2;
+  };
+  two(fields.tm_mon + 1);
+  *p++ = '/';
+  two(fields.tm_mday);
+  *p++ = '/';
+  if (!two_digit_year) two(static_cast<int>(year / 100));
+  two(static_cast<int>(year % 100));
+  *p++ = ' ';
+  two(hour);
+  *p++ = ':';
+  two(fields.tm_min);
+  *p++ = ':';
+  two(fields.tm_sec);
+  *p++ = ' ';
+  *p++ = fields.tm_hour < 12 ? 'A' : 'P';
+  *p++ = 'M';
+  *p = '\0';
+  return static_cast<std::uint16_t>(p - buffer);
 }
 
 void date_release(Context *context, Date *date) noexcept {

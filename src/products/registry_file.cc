@@ -291,7 +291,11 @@ void forget_references_to(Context *context, RecordFile *file, RegistryEntry *ent
 
 // --- Save -------------------------------------------------------------------
 
+// Each save takes up the system's time zone again and keeps it for all its
+// dates (see date_zone_refresh).
 bool entries_writable(Context *context, RecordFile *file) {
+  date_zone_refresh();
+  const DateZoneHold zone;
   for (RecordNode *node = file->items.first(); node != nullptr; node = node->next) {
     if (!registry_entry_writable(context, entry_of(node))) return false;
   }
@@ -300,6 +304,7 @@ bool entries_writable(Context *context, RecordFile *file) {
 
 std::int32_t entries_write(Context *context, RecordFile *file, OutputFile *output) {
   date_zone_refresh();
+  const DateZoneHold zone;
   RegistryWidths widths = {};
   for (RecordNode *node = file->items.first(); node != nullptr; node = node->next) {
     RegistryWidths own;
