@@ -24,7 +24,9 @@ bool name_reads_back(Context *context, const String *atom) noexcept {
   for (const char *p = text + 1; *p != '\0'; ++p, ++length) {
     if (!is_name_char(static_cast<unsigned char>(*p))) return false;
   }
-  return length <= kTokenTextLimit && !is_keyword_text(text);
+  // Every keyword is two, four or five letters long.
+  const bool may_be_keyword = length == 2 || length == 4 || length == 5;
+  return length <= kTokenTextLimit && !(may_be_keyword && is_keyword_text(text));
 }
 
 bool text_reads_back(const char *text, std::size_t written_length) noexcept {
