@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "runtime/number.h"
 #include "support/runtime_fixture.h"
 
@@ -70,6 +73,29 @@ TEST_F(NumberTest, FromTextAndToText) {
   EXPECT_EQ(number_from_text(cx, "12 K"), nullptr);
   EXPECT_EQ(number_to_text(nullptr, buffer), 0);
   EXPECT_STREQ(buffer, "");
+}
+
+// Every digit count, at both of its ends and in between, written as the C
+// library writes it; the length alone is the same count.
+TEST_F(NumberTest, TextOfEveryDigitCount) {
+  std::vector<std::uint32_t> values = {4294967295u, 4294967290u, 1000000001u, 305419896u};
+  for (std::uint64_t ten = 1; ten <= 1000000000u; ten *= 10) {
+    for (std::uint64_t v : {ten - 1, ten, ten + 1, ten * 5 + 7}) {
+      if (v <= UINT32_MAX) values.push_back(static_cast<std::uint32_t>(v));
+    }
+  }
+  for (std::uint32_t v : values) {
+    Number *n = number_new(cx, v);
+    ASSERT_NE(n, nullptr);
+    char buffer[kNumberTextSize];
+    char want[16];
+    const int length = std::snprintf(want, sizeof want, "%u", v);
+    EXPECT_EQ(number_to_text(n, buffer), length) << v;
+    EXPECT_STREQ(buffer, want);
+    EXPECT_EQ(number_text_length(n), length) << v;
+    number_release(cx, n);
+  }
+  EXPECT_EQ(number_text_length(nullptr), 0);
 }
 
 TEST_F(NumberTest, AddRefusesOverflow) {

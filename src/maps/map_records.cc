@@ -249,8 +249,7 @@ std::uint32_t quoted_width(Context *context, const String *string) {
 }
 
 std::uint32_t number_width(const Number *number) {
-  char digits[kNumberTextSize];
-  return number_to_text(number, digits);
+  return number_text_length(number);
 }
 
 std::uint32_t boolean_width(Value value) {

@@ -15,6 +15,7 @@
 #endif
 
 #include "runtime/cell.h"
+#include "runtime/number.h"
 #include "runtime/word_bytes.h"
 
 namespace dadoz {
@@ -528,12 +529,8 @@ std::uint16_t date_to_text(const Date *date, char buffer[kDateTextSize]) noexcep
   if (hour == 0) hour = 12;
   // "MM/DD/YY HH:MM:SS AM"; every field is two digits (a leap second is 60).
   char *p = buffer;
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   const auto two = [&p](int value) {
-    std::memcpy(p, &kPairs[2 * (value % 100)], 2);
+    std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
     p += 2;
   };
   two(fields.tm_mon + 1);

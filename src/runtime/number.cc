@@ -1,5 +1,7 @@
 #include "runtime/number.h"
 
+#include <cstring>
+
 namespace dadoz {
 
 bool number_parse(const char *text, std::uint32_t *value) noexcept {
@@ -35,15 +37,31 @@ std::uint16_t number_to_text(const Number *number, char buffer[kNumberTextSize])
     buffer[0] = '\0';
     return 0;
   }
+  // Two digits at a time from the last, then copied to the front.
   char digits[kNumberTextSize];
-  std::uint16_t n = 0;
+  char *p = digits + sizeof digits;
   std::uint32_t v = number->value;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (std::uint16_t i = 0; i < n; ++i) buffer[i] = digits[n - 1 - i];
+  while (v >= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * v], 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  const auto n = static_cast<std::uint16_t>(digits + sizeof digits - p);
+  std::memcpy(buffer, p, n);
   buffer[n] = '\0';
+  return n;
+}
+
+std::uint16_t number_text_length(const Number *number) noexcept {
+  if (number == nullptr) return 0;
+  std::uint16_t n = 1;
+  for (std::uint32_t v = number->value; v >= 10; v /= 10) ++n;
   return n;
 }
 

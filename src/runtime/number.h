@@ -33,6 +33,15 @@ Number *number_from_text(Context *context, const char *text) noexcept;
 // gives the digit count (1 to 10); for no number, writes "" and gives 0.
 std::uint16_t number_to_text(const Number *number, char buffer[kNumberTextSize]) noexcept;
 
+// The digit count number_to_text() gives, without writing the digits.
+std::uint16_t number_text_length(const Number *number) noexcept;
+
+// "00" to "99": the two digits of n at kDigitPairs + 2 * n.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // A new number holding the sum; null when the sum exceeds 32 bits, when
 // either number is missing or when memory runs out.
 Number *number_add(Context *context, const Number *a, const Number *b) noexcept;

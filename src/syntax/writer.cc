@@ -137,8 +137,7 @@ std::int32_t write_string(Context *context, OutputFile *output, Value string, st
 }
 
 std::uint16_t width_of_number(Context *, Value number) {
-  char digits[kNumberTextSize];
-  return number_to_text(payload<Number>(number), digits);
+  return number_text_length(payload<Number>(number));
 }
 
 std::uint16_t width_of_string(Context *context, Value string, bool quoted) {
