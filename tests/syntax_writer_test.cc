@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -126,6 +127,56 @@ TEST_F(WriterTest, PrimitivesAndPadding) {
   number_release(cx, zero);
   number_release(cx, big);
   string_release(cx, s12);
+}
+
+// Every primitive, padded and not, over many times the output buffer, and
+// a string nearly as long as the buffer: pieces that end at, run over or fill the
+// buffer's end are all written whole and in order.
+TEST_F(WriterTest, PiecesAcrossTheBufferEndsAreWrittenWhole) {
+  Context *cx = rt_.context;
+  String *s = string_new(cx, "text of 17 chars.");
+  String *huge = string_new(cx, std::string(65000, 'x').c_str());
+  ASSERT_NE(huge, nullptr);
+  Number *n = number_new(cx, 4096);
+  OutputFile *out = open("pieces.txt");
+  ASSERT_NE(out, nullptr);
+  std::string want;
+  for (int i = 0; i < 4000; ++i) {
+    const std::uint16_t w = static_cast<std::uint16_t>(i % 23);
+    ASSERT_EQ(write_string(cx, out, s, w, true), 0);
+    want += "\"text of 17 chars.\"" + std::string(w > 19 ? w - 19 : 0, ' ');
+    ASSERT_EQ(write_string(cx, out, s, w, false), 0);
+    want += "text of 17 chars." + std::string(w > 17 ? w - 17 : 0, ' ');
+    ASSERT_EQ(write_number(cx, out, n, w), 0);
+    want += std::string(w > 4 ? w - 4 : 0, ' ') + "4096";
+    ASSERT_EQ(write_boolean(cx, out, i % 2 == 0 ? value_true() : nullptr, w % 7), 0);
+    want += std::string(i % 2 == 0 ? "true" : "false") +
+            std::string(w % 7 > (i % 2 == 0 ? 4 : 5) ? w % 7 - (i % 2 == 0 ? 4 : 5) : 0, ' ');
+    ASSERT_EQ(write_blanks(out, w), 0);
+    want += std::string(w, ' ');
+    ASSERT_EQ(write_char(out, '|'), 0);
+    want += '|';
+    if (i % 1000 == 999) {
+      ASSERT_EQ(write_string(cx, out, huge, 65535, true), 0);
+      want += '"' + std::string(65000, 'x') + '"' + std::string(533, ' ');
+      ASSERT_EQ(write_blanks(out, 65535), 0);
+      want += std::string(65535, ' ');
+    }
+    if (i % 10 == 9) {
+      ASSERT_EQ(write_newline(out), 0);
+      want += kLineEnd;
+    }
+  }
+  ASSERT_EQ(output_close(out, true), 0);
+  const std::string got = read_file(dir_.file("pieces.txt"));
+  ASSERT_EQ(got.size(), want.size());
+  const auto differs = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+  EXPECT_EQ(differs, static_cast<std::ptrdiff_t>(got.size()))
+      << got.substr(differs > 40 ? differs - 40 : 0, 80) << "\n"
+      << want.substr(differs > 40 ? differs - 40 : 0, 80);
+  string_release(cx, s);
+  string_release(cx, huge);
+  number_release(cx, n);
 }
 
 TEST_F(WriterTest, Widths) {

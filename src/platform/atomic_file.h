@@ -69,6 +69,24 @@ class AtomicFile {
   }
   std::int32_t put(char c) noexcept;
 
+  // Room for `size` more bytes at the end of the buffer, which the caller
+  // fills at once (they count as written); null when the buffer lacks the
+  // room, a failure is kept or the file is not open, and write() is used
+  // instead. Always null on Windows, whose writes turn line feeds into
+  // carriage return and line feed as they copy.
+  char *reserve(std::size_t size) noexcept {
+#ifndef DADOZ_WIN32
+    if (status_ == 0 && size < kBufferSize && used_ + size < kBufferSize - 1 && is_open()) {
+      char *at = buffer_ + used_;
+      used_ += size;
+      return at;
+    }
+#else
+    (void)size;
+#endif
+    return nullptr;
+  }
+
   // Flushes, syncs, keeps the permission bits, renames over the target and
   // syncs the directory. 0, or 29 after any failure (then the temporary is
   // gone and the target as it was). With `fingerprint`, records the new

@@ -27,12 +27,26 @@ std::int32_t put(OutputFile *output, const char *data, std::size_t size) {
   return output->status;
 }
 
+// Room for `size` bytes straight in the output's buffer, filled by the
+// caller; null when the output is written piece by piece with put() (the
+// standard output, a kept failure, a full buffer, Windows).
+char *room(OutputFile *output, std::size_t size) {
+  if (output == nullptr || output->status != 0 || output->file == nullptr) return nullptr;
+  return output->file->reserve(size);
+}
+
 std::size_t length(const char *text) {
   return text == nullptr ? 0 : std::strlen(text);
 }
 
 // The text, then spaces up to `width` (left-aligned).
 std::int32_t put_left(OutputFile *output, const char *text, std::size_t size, std::uint16_t width) {
+  const std::size_t pad = size < width ? width - size : 0;
+  if (char *at = room(output, size + pad)) {
+    if (size != 0) std::memcpy(at, text, size);
+    std::memset(at + size, ' ', pad);
+    return 0;
+  }
   std::int32_t rc = put(output, text, size);
   if (rc != 0 || size >= width) return rc;
   return write_blanks(output, static_cast<std::uint16_t>(width - size));
@@ -52,6 +66,10 @@ std::uint16_t clamp16(std::size_t n) {
 }  // namespace
 
 std::int32_t write_char(OutputFile *output, char c) {
+  if (char *at = room(output, 1)) {
+    *at = c;
+    return 0;
+  }
   return put(output, &c, 1);
 }
 
@@ -78,6 +96,10 @@ std::int32_t write_blanks(OutputFile *output, std::uint16_t count) {
       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   if (output == nullptr) return kFileIoError;
+  if (char *at = room(output, count)) {
+    std::memset(at, ' ', count);
+    return 0;
+  }
   std::size_t left = count;
   while (left > 0) {
     std::size_t n = left < sizeof kSpaces ? left : sizeof kSpaces;
@@ -105,6 +127,13 @@ std::int32_t write_number(Context *context, OutputFile *output, Value number, st
   if (context == nullptr) return kNoContext;
   char digits[kNumberTextSize];
   std::uint16_t count = number_to_text(payload<Number>(number), digits);
+  // Right-aligned: spaces first.
+  const std::size_t pad = count < width ? width - count : 0;
+  if (char *at = room(output, pad + count)) {
+    std::memset(at, ' ', pad);
+    std::memcpy(at + pad, digits, count);
+    return 0;
+  }
   if (count < width) {
     std::int32_t rc = write_blanks(output, static_cast<std::uint16_t>(width - count));
     if (rc != 0) return rc;
@@ -118,20 +147,22 @@ std::int32_t write_string(Context *context, OutputFile *output, Value string, st
   auto *s = payload<String>(string);
   if (s == nullptr) return write_blanks(output, width);
   const char *text = string_text(context, s);
-  std::size_t size = length(text);
-  std::size_t printed = size;
-  if (quoted) {
-    std::int32_t rc = write_char(output, '"');
-    if (rc != 0) return rc;
-    rc = put(output, text, size);
-    if (rc != 0) return rc;
-    rc = write_char(output, '"');
-    if (rc != 0) return rc;
-    printed += 2;
-  } else {
-    std::int32_t rc = put(output, text, size);
-    if (rc != 0) return rc;
+  const std::size_t size = length(text);
+  if (!quoted) return put_left(output, text, size, width);
+  const std::size_t printed = size + 2;
+  if (char *at = room(output, printed < width ? width : printed)) {
+    at[0] = '"';
+    if (size != 0) std::memcpy(at + 1, text, size);
+    at[size + 1] = '"';
+    if (printed < width) std::memset(at + printed, ' ', width - printed);
+    return 0;
   }
+  std::int32_t rc = write_char(output, '"');
+  if (rc != 0) return rc;
+  rc = put(output, text, size);
+  if (rc != 0) return rc;
+  rc = write_char(output, '"');
+  if (rc != 0) return rc;
   if (printed >= width) return 0;
   return write_blanks(output, static_cast<std::uint16_t>(width - printed));
 }
