@@ -19,8 +19,10 @@
 
 #include "platform/file_testing.h"
 #include "runtime/alloc.h"
+#include "syntax/lexer.h"
 #include "syntax/output_file.h"
 #include "syntax/path_join.h"
+#include "syntax/readback.h"
 #include "syntax/writer.h"
 #include "syntax_test_files.h"
 
@@ -177,6 +179,38 @@ TEST_F(WriterTest, PiecesAcrossTheBufferEndsAreWrittenWhole) {
   string_release(cx, s);
   string_release(cx, huge);
   number_release(cx, n);
+}
+
+// A text reads back from between quotes when it holds no quote and no
+// carriage return right before a line feed: each at every place of a text
+// longer than two sixteen-byte steps, and a lone carriage return or line
+// feed anywhere, which read back.
+TEST(ReadBackTest, QuotesAndCarriageReturnsAtEveryPlace) {
+  const std::string base(40, 'a');
+  EXPECT_TRUE(text_reads_back(base.c_str(), base.size()));
+  for (std::size_t at = 0; at < base.size(); ++at) {
+    std::string quote = base;
+    quote[at] = '"';
+    EXPECT_FALSE(text_reads_back(quote.c_str(), quote.size())) << at;
+    std::string lone = base;
+    lone[at] = '\r';
+    EXPECT_TRUE(text_reads_back(lone.c_str(), lone.size())) << at;
+    lone[at] = '\n';
+    EXPECT_TRUE(text_reads_back(lone.c_str(), lone.size())) << at;
+    if (at + 1 < base.size()) {
+      std::string pair = base;
+      pair[at] = '\r';
+      pair[at + 1] = '\n';
+      EXPECT_FALSE(text_reads_back(pair.c_str(), pair.size())) << at;
+      pair[at + 1] = '\r';
+      EXPECT_TRUE(text_reads_back(pair.c_str(), pair.size())) << at;
+    }
+  }
+  // A carriage return that ends the text is followed by its zero.
+  EXPECT_TRUE(text_reads_back("0123456789abcde\r", 16));
+  EXPECT_FALSE(text_reads_back("", kTokenTextLimit + 1));
+  EXPECT_TRUE(text_reads_back("", 0));
+  EXPECT_FALSE(text_reads_back(nullptr, 0));
 }
 
 TEST_F(WriterTest, Widths) {
