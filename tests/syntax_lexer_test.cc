@@ -246,6 +246,27 @@ TEST_F(LexerTest, CountsLines) {
   token_stream_close(rt_.context, stream);
 }
 
+// A character taken with an error token still counts when it is a line
+// feed: the tokens after it are on the lines they are.
+TEST_F(LexerTest, ALineFeedTakenWithAnErrorTokenIsCounted) {
+  const struct {
+    const char *input;
+    std::uint32_t line;  // of the name after the error
+  } cases[] = {{"!\nb", 2}, {"!\r\nb", 2}, {"a !\n\nb", 3}, {"!x\nb", 2}};
+  for (const auto &c : cases) {
+    TokenStream *stream = open(c.input);
+    Value token = nullptr;
+    do {
+      token_release(rt_.context, token);
+      token = token_next(rt_.context, stream);
+    } while (describe(rt_.context, token) != "name:b" && !token_is_end(rt_.context, token));
+    EXPECT_EQ(describe(rt_.context, token), "name:b") << c.input;
+    EXPECT_EQ(token_stream_token_line(stream), c.line) << c.input;
+    token_release(rt_.context, token);
+    token_stream_close(rt_.context, stream);
+  }
+}
+
 // Strings are searched many bytes at a time: at every length, and with a
 // line feed or a "%" at every place inside the string or just after it, the
 // string ends at its quote, is marked for "%" only when one is inside, and

@@ -226,6 +226,9 @@ Value Scanner::next() {
     case '!': {
       unsigned char d = 0;
       if (get(&d) && d == '=') return op(Operator::not_equal);
+      // The character after it goes with the error; a line feed among
+      // them still ends a line.
+      if (d == '\n') ++stream_->line;
       return box(TokenKind::Error);
     }
     case '&':
