@@ -22,9 +22,12 @@
  *    caller passes in.
  *  - Texts are zero-terminated 8-bit strings. Item names (groups, products,
  *    entries, releases, overlays) are compared without regard to ASCII case.
- *    A product, registry or map function given a text of more than 65534
- *    characters refuses it as it refuses what memory cannot hold (1008,
- *    message 2641; nothing changed); the files hold texts of at most 2048.
+ *    A product, registry or map function that would store a text of more
+ *    than 65534 characters refuses it as it refuses what memory cannot hold
+ *    (1008, message 2641; the item keeps its values, though a product or
+ *    registry setter has marked the handle changed); a product or registry
+ *    name that long, given to look an item up, names no item (6). The files
+ *    hold texts of at most 2048.
  *  - Counts are unsigned 16-bit. Numbers go out as unsigned decimal text and
  *    flags as "TRUE" or "FALSE".
  *  - The library keeps global state without locks: call it from one thread
