@@ -182,10 +182,11 @@ TEST(ReadRace, AChangeMadeWhileTheFileIsReadIsSeenByTheSave) {
   ekdxds();
 }
 
-// A read that fails in the middle of a file read in blocks, between two
-// records: the lexer takes it as the end of the input, so the records
-// before it look like the whole file. The load must fail as for a file that
-// cannot be read; a handle of those records would save the rest away.
+// A read that fails in the middle of a file read in blocks: the lexer takes
+// it as the end of the input, so the records before it look like the whole
+// file, or the record it cuts looks malformed. The load must fail as for a
+// file that cannot be read; a handle of those records would save the rest
+// away, and a file that is whole is not malformed.
 struct CutRead {
   const char *kind;
   std::function<std::string(int i)> record;  // record i, without its line end
@@ -194,7 +195,7 @@ struct CutRead {
   std::int32_t message;
 };
 
-TEST(CutRead, AReadErrorBetweenRecordsFailsTheLoad) {
+TEST(CutRead, AReadErrorPartWayFailsTheLoad) {
   namespace fs = std::filesystem;
   ASSERT_EQ(ekdxin(), DADOZ_OK);
   const CutRead cuts[] = {
@@ -228,29 +229,36 @@ TEST(CutRead, AReadErrorBetweenRecordsFailsTheLoad) {
        },
        [](void *h) { ekdxmr(static_cast<ekdx_map *>(h)); }, DADOZ_MSG_MAP_FILE_OPEN},
   };
+  // Lines of 128 bytes, so that the first 64 KiB block ends with a line;
+  // a blank line of 100 bytes first moves the cut into the middle of one.
+  const struct {
+    const char *where;
+    std::string lead;
+  } places[] = {{"between records", ""}, {"inside a record", std::string(99, ' ') + "\n"}};
   for (const CutRead &cut : cuts) {
-    SCOPED_TRACE(cut.kind);
-    testing::TempDir dir;
-    fs::create_directories(dir.path() / "VEZIDIZ");
-    const std::string path = (dir.path() / "VEZIDIZ" / "BIG.RGS").string();
-    // Lines of 128 bytes, so that the first 64 KiB block ends with a line.
-    std::string text;
-    for (int i = 1; text.size() < 200000; ++i) {
-      std::string line = cut.record(i);
-      ASSERT_LT(line.size(), 128u);
-      text += line + std::string(127 - line.size(), ' ') + "\n";
+    for (const auto &place : places) {
+      SCOPED_TRACE(std::string(cut.kind) + ", " + place.where);
+      testing::TempDir dir;
+      fs::create_directories(dir.path() / "VEZIDIZ");
+      const std::string path = (dir.path() / "VEZIDIZ" / "BIG.RGS").string();
+      std::string text = place.lead;
+      for (int i = 1; text.size() < 200000; ++i) {
+        std::string line = cut.record(i);
+        ASSERT_LT(line.size(), 128u);
+        text += line + std::string(127 - line.size(), ' ') + "\n";
+      }
+      testing::write_file(path, text);
+      // Dated back, so that the fingerprint needs no read of its own.
+      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+      file_testing::fail_at(FileOp::read, 2);
+      char *err = nullptr;
+      void *handle = cut.load(path, &err);
+      file_testing::reset();
+      EXPECT_EQ(handle, nullptr);
+      EXPECT_EQ(testing::take(err), testing::message_text(cut.message));
+      if (handle != nullptr) cut.release(handle);
+      EXPECT_EQ(testing::read_file(path), text);
     }
-    testing::write_file(path, text);
-    // Dated back, so that the fingerprint needs no read of its own.
-    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    file_testing::fail_at(FileOp::read, 2);
-    char *err = nullptr;
-    void *handle = cut.load(path, &err);
-    file_testing::reset();
-    EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(testing::take(err), testing::message_text(cut.message));
-    if (handle != nullptr) cut.release(handle);
-    EXPECT_EQ(testing::read_file(path), text);
   }
   ekdxds();
 }

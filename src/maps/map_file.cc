@@ -236,17 +236,19 @@ MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const Pa
   }
   string_release(context, first_dir);
   string_release(context, second_dir);
+  // A read error ends the tokens as the end of the file would: the groups
+  // after it were never seen, or the record it cut short looks malformed.
+  // Either way the file is one that cannot be read, not one that does not
+  // follow the format.
+  if (status != kMapReadNoMemory && token_stream_read_failed(map->reader)) {
+    map_release(context, map);
+    set_error_text(DADOZ_MSG_MAP_FILE_OPEN, err);
+    return nullptr;
+  }
   if (status != kMapReadOk) {
     map_release(context, map);
     // A file that does not follow the format gets no message.
     if (status == kMapReadNoMemory) set_error_text(DADOZ_MSG_NOMEM, err);
-    return nullptr;
-  }
-  // A read error ends the tokens as the end of the file would; the groups
-  // after it were never seen, so the file is one that cannot be read.
-  if (token_stream_read_failed(map->reader)) {
-    map_release(context, map);
-    set_error_text(DADOZ_MSG_MAP_FILE_OPEN, err);
     return nullptr;
   }
   map->count = bilist_count(context, map->groups);
