@@ -25,9 +25,10 @@
  *    A product, registry or map function that would store a text of more
  *    than 65534 characters refuses it as it refuses what memory cannot hold
  *    (1008, message 2641; the item keeps its values, though a product or
- *    registry setter has marked the handle changed); a product or registry
- *    name that long, given to look an item up, names no item (6). The files
- *    hold texts of at most 2048.
+ *    registry setter has marked the handle changed); a name or label that
+ *    long which is only looked up (a group, product or entry name, a
+ *    subgroup) names no item and is not found. The files hold texts of at
+ *    most 2048.
  *  - Counts are unsigned 16-bit. Numbers go out as unsigned decimal text and
  *    flags as "TRUE" or "FALSE".
  *  - The library keeps global state without locks: call it from one thread
