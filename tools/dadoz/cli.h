@@ -74,6 +74,9 @@ int staged_save_failure(const std::string &json_path, std::int32_t code);
 // A name of the record files: a letter or "_", then letters, digits and "_";
 // not one of the words if, else, while, mark, true, false (any letter case).
 bool is_name(const std::string &s);
+// import, for a text of the JSON that must be a name: "\"TEXT\" is not a
+// name (...)", saying what a name is.
+std::string not_a_name(const std::string &s);
 // Prints "dadoz: TEXT" to standard error and gives `code`.
 int fail(int code, const std::string &text);
 // Prints "dadoz: usage: " and the forms of a kind's commands; kExitUsage.

@@ -116,6 +116,11 @@ bool is_name(const std::string &s) {
   return u != "IF" && u != "ELSE" && u != "WHILE" && u != "MARK" && u != "TRUE" && u != "FALSE";
 }
 
+std::string not_a_name(const std::string &s) {
+  return "\"" + s +
+         "\" is not a name (a letter or \"_\", then letters, digits and \"_\"; not a keyword)";
+}
+
 int fail(int code, const std::string &text) {
   std::cerr << "dadoz: " << text << "\n";
   return code;

@@ -258,10 +258,7 @@ int import_json(const Args &a) {
     if (!json_text(g, "name", &name, &error)) return fail(kExitData, json_path + ": " + error);
     if (!seen.insert(upper(name)).second)
       return fail(kExitData, json_path + ": group " + name + " is named twice");
-    if (!is_name(name))
-      return fail(kExitData, json_path + ": group \"" + name +
-                                 "\" is not a name (a letter or \"_\", then letters, digits and "
-                                 "\"_\"; not a keyword)");
+    if (!is_name(name)) return fail(kExitData, json_path + ": group " + not_a_name(name));
     const Json *components = array_member(g, "components");
     if (components == nullptr)
       return fail(kExitData, json_path + ": group " + name + ": \"components\" must be an array");

@@ -234,6 +234,13 @@ int import_json(const Args &a) {
                   json_path + ": product " + std::to_string(wanted.size() + 1) + ": " + error);
     if (!seen.insert(upper(name)).second)
       return fail(kExitData, json_path + ": product " + name + " is named twice");
+    // Written as they stand, a blank or a comment in either would read
+    // back as another record, or as this one with other values.
+    for (const std::string *s : {&name, &parent}) {
+      if (!is_name(*s))
+        return fail(kExitData, json_path + ": product " + std::to_string(wanted.size() + 1) + ": " +
+                                   not_a_name(*s));
+    }
     for (const std::string *s :
          {&texts[0], &texts[1], &texts[2], &texts[3], &description, &volume}) {
       if (!quotable(*s))

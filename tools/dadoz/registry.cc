@@ -292,6 +292,13 @@ int import_json(const Args &a) {
                   json_path + ": entry " + std::to_string(wanted.size() + 1) + ": " + error);
     if (!seen.insert(upper(name)).second)
       return fail(kExitData, json_path + ": entry " + name + " is named twice");
+    // Written as they stand, a blank or a comment in either would read
+    // back as another entry, or as this one with other values.
+    for (const std::string *s : {&name, &parent}) {
+      if (!is_name(*s))
+        return fail(kExitData, json_path + ": entry " + std::to_string(wanted.size() + 1) + ": " +
+                                   not_a_name(*s));
+    }
     for (const std::string *s : {&filename, &version, &label, &date, &description})
       if (!quotable(*s))
         return fail(kExitData,

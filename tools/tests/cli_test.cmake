@@ -271,6 +271,17 @@ if(CASE STREQUAL "refusals")
   # file: refused as the JSON's, and said of the JSON.
   expect_import_refused(suite.map "\"name\": \"BASE\"" "\"name\": \"if\"" 4 "refused.json: group")
   expect_import_refused(suite.map "\"name\": \"BASE\"" "\"name\": \"a b\"" 4 "refused.json: group")
+  # A product's or registry entry's name or parent that is not a name: a
+  # comment in it would read back as another value, or drop the rest of the
+  # record.
+  foreach(row "suite.prd|\"name\": \"converters\"" "suite.prd|\"parent\": \"root\""
+          "VEZIDIZ/HOME.RGS|\"name\": \"viewer\"" "VEZIDIZ/HOME.RGS|\"parent\": \"root\"")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 s)
+    list(GET row 1 from)
+    string(REGEX REPLACE "\"$" " /**/\"" to "${from}")
+    expect_import_refused(${s} "${from}" "${to}" 4 "is not a name")
+  endforeach()
   string(REPEAT "x" 3000 long)
   expect_import_refused(suite.map "\"Harbor Suite\"" "\"${long}\"" 4 "refused.json: component")
   foreach(to "\"description\": \"a\\nb\"" "\"description\": \" a\"" "\"name\": \"A,B\""
