@@ -110,6 +110,10 @@ class Staged {
   bool committed_ = false;
 };
 
+// A short hidden path not yet in use (".~N" with `extension`) in the
+// directory of `file`.
+std::string unused_beside(const std::string &file, const std::string &extension);
+
 bool equal_fold(const std::string &a, const std::string &b);
 std::string upper(std::string s);
 // "1,2" -> {"1","2"}, empty items dropped.

@@ -176,18 +176,20 @@ Staged::Staged(const std::string &target) : target_(target) {
   namespace fs = std::filesystem;
   const fs::path t(target);
   file_ = through_links(t).string();
-  const fs::path f(file_);
+  path_ = unused_beside(file_, t.extension().string());
+}
+
+std::string unused_beside(const std::string &file, const std::string &extension) {
+  namespace fs = std::filesystem;
+  const fs::path f(file);
   const fs::path dir = f.has_parent_path() ? f.parent_path() : fs::path(".");
-  // A short name: the staged path must be no longer than the target's
-  // (a registry's whole path has a length limit), so ".~N" takes the stem's
-  // place, whatever the target's stem is but one or two characters.
+  // A short name: the new path must be no longer than the file's (a
+  // registry's whole path has a length limit), so ".~N" takes the stem's
+  // place, whatever the file's stem is but one or two characters.
   for (unsigned i = 0;; ++i) {
-    fs::path p = dir / (".~" + std::to_string(i) + t.extension().string());
+    fs::path p = dir / (".~" + std::to_string(i) + extension);
     std::error_code ec;
-    if (!fs::exists(p, ec)) {
-      path_ = p.string();
-      return;
-    }
+    if (!fs::exists(fs::symlink_status(p, ec))) return p.string();
   }
 }
 

@@ -246,6 +246,40 @@ int export_json(const Args &a) {
   return write_export(a, doc);
 }
 
+// The new file of an import as the library opens it, by a registry's place.
+// It lies beside the file the target names; when the target is a link to a
+// file in another directory, which need not be a registry's place, a link
+// of a short hidden name in the target's own directory names it while the
+// library reads and writes it.
+class PlaceLink {
+ public:
+  PlaceLink(const std::string &target, const std::string &staged) {
+    namespace fs = std::filesystem;
+    if (fs::path(staged).parent_path() == fs::path(target).parent_path()) {
+      path_ = staged;
+      return;
+    }
+    std::error_code ec;
+    const std::string link = unused_beside(target, fs::path(target).extension().string());
+    fs::create_symlink(fs::absolute(staged, ec), link, ec);
+    if (ec) return;
+    path_ = link;
+    link_ = true;
+  }
+  ~PlaceLink() {
+    std::error_code ec;
+    if (link_) std::filesystem::remove(path_, ec);
+  }
+  PlaceLink(const PlaceLink &) = delete;
+  PlaceLink &operator=(const PlaceLink &) = delete;
+  // Empty when no link could be made.
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool link_ = false;
+};
+
 // import, when the library keeps only the first `kept` entries of a file
 // the scanner reads whole: the exit code after naming the entry it drops.
 int dropped_entry(const std::string &json_path, const ScanResult &scan, std::size_t kept) {
@@ -321,10 +355,12 @@ int import_json(const Args &a) {
   }
   Staged temp(target);
   if (const int rc = temp.write(seed); rc != kExitOk) return rc;
+  const PlaceLink place(target, temp.path());
+  if (place.path().empty()) return fail(kExitData, "cannot write beside " + target);
   {
     Handle r;
     char *err = nullptr;
-    r.h = open_at(temp.path(), &err);
+    r.h = open_at(place.path(), &err);
     if (r.h == nullptr) return staged_load_failure(json_path, err);
     const ScanResult scan = scan_file(temp.path(), "registry", 0);
     if (scan.stopped) return not_read_back(json_path, "entry", scan);

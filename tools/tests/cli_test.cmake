@@ -159,11 +159,17 @@ if(CASE STREQUAL "roundtrip")
     file(WRITE ${WORK}/real/linked.prd "")
     file(CREATE_LINK real/linked.prd ${WORK}/link.prd SYMBOLIC)
     file(CREATE_LINK real/out.json ${WORK}/link.json SYMBOLIC)
+    # A registry is loaded by its place, which the file a link names need
+    # not be in.
+    file(MAKE_DIRECTORY ${WORK}/linked/VEZIDIZ)
+    file(WRITE ${WORK}/real/HOME.RGS "")
+    file(CREATE_LINK ../../real/HOME.RGS ${WORK}/linked/VEZIDIZ/HOME.RGS SYMBOLIC)
     file(COPY_FILE ${SAMPLES}/suite.prd ${WORK}/private.prd)
     file(WRITE ${WORK}/private.json "")
     file(CHMOD ${WORK}/private.prd ${WORK}/private.json PERMISSIONS OWNER_READ OWNER_WRITE)
     foreach(args "import;${WORK}/suite.prd.json;${WORK}/private.prd"
             "import;${WORK}/suite.prd.json;${WORK}/link.prd"
+            "import;${WORK}/VEZIDIZ/HOME.RGS.json;${WORK}/linked/VEZIDIZ/HOME.RGS"
             "export;${WORK}/suite.prd;--json;-o;${WORK}/private.json"
             "export;${WORK}/suite.prd;--json;-o;${WORK}/link.json")
       dadoz_expect(0 ${args})
@@ -172,10 +178,14 @@ if(CASE STREQUAL "roundtrip")
       execute_process(COMMAND find ${WORK}/${f} -perm 600 OUTPUT_VARIABLE found)
       expect("NOT found STREQUAL \"\"" "${f} lost its permission bits")
     endforeach()
-    expect("IS_SYMLINK ${WORK}/link.prd AND IS_SYMLINK ${WORK}/link.json"
+    expect("IS_SYMLINK ${WORK}/link.prd AND IS_SYMLINK ${WORK}/link.json AND IS_SYMLINK ${WORK}/linked/VEZIDIZ/HOME.RGS"
            "a symbolic link was replaced by a file")
     expect_same_text(${SAMPLES}/suite.prd ${WORK}/real/linked.prd
                      "an import through a link did not write the file it names")
+    expect_same_text(${SAMPLES}/VEZIDIZ/HOME.RGS ${WORK}/real/HOME.RGS
+                     "a registry import through a link did not write the file it names")
+    file(GLOB left ${WORK}/real/.~* ${WORK}/linked/VEZIDIZ/.~*)
+    expect("NOT left" "an import through a link left ${left}")
     expect_same_text(${WORK}/suite.prd.json ${WORK}/real/out.json
                      "an export -o through a link did not write the file it names")
   endif()
