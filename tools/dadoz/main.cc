@@ -318,7 +318,11 @@ int run(int argc, char **argv) {
       kind = k->text;
     }
     const Kind *k = kind_named(kind);
-    if (k == nullptr) return fail(kExitUsage, "no kind " + kind);
+    // An unknown --kind is the command line's; an unknown "kind" the JSON's.
+    if (k == nullptr && !a.kind.empty()) return fail(kExitUsage, "no kind " + kind);
+    if (k == nullptr)
+      return fail(kExitData, a.pos[0] + ": \"kind\" \"" + kind +
+                                 "\" is none of products, map, registry, releases, overlays");
     if (k->import_json == nullptr)
       return fail(kExitUnavailable, kind + ": import is not available");
     return k->import_json(a);

@@ -307,6 +307,9 @@ if(CASE STREQUAL "refusals")
   # A reference to no entry: the library drops it as it reads the file.
   expect_import_refused(VEZIDIZ/HOME.RGS "[\"editor\", \"suite\"]" "[\"editor\", \"nosuch\"]" 4
                         "nosuch")
+  # A "kind" the tool has not: the JSON's fault, not the command line's.
+  expect_import_refused(suite.prd "\"kind\": \"products\"" "\"kind\": \"widgets\"" 4
+                        "refused.json: ")
   # A member given twice, at the top and in an item.
   expect_import_refused(suite.prd "\"kind\": \"products\"," "\"kind\": \"products\", \"kind\": \"map\"," 4)
   expect_import_refused(VEZIDIZ/HOME.RGS "\"open\": true," "\"open\": true, \"open\": false," 4)
