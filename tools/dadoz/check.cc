@@ -76,7 +76,19 @@ int check_records(const Args &a, const std::string &kind) {
     if (n == 1) return std::string(unit);
     return kind == "registry" ? std::string("entries") : std::string(unit) + "s";
   };
-  const long loaded = loaded_count(path, kind, a.platform);
+  long loaded = loaded_count(path, kind, a.platform);
+  if (kind == "registry" && loaded == -2 && !scan.stopped) {
+    // A registry file out of a registry's place is not loaded; the library
+    // would keep the entries before the first whose date it cannot read.
+    loaded = static_cast<long>(scan.records.size());
+    for (std::size_t i = 0; i < scan.records.size(); ++i) {
+      std::int64_t seconds = 0;
+      if (!dadoz::date_parse(scan.records[i].values[7].text.c_str(), &seconds)) {
+        loaded = static_cast<long>(i);
+        break;
+      }
+    }
+  }
   if (!scan.stopped) {
     if (kind == "registry" && loaded >= 0 &&
         static_cast<std::size_t>(loaded) < scan.records.size()) {

@@ -362,9 +362,13 @@ if(CASE STREQUAL "check")
   expect_check_stops(VEZIDIZ/HOME.RGS "[editor,suite]" "[editor suite]" VEZIDIZ/BROKEN.RGS
                      "BROKEN.RGS:4: reading stops at entry 3")
   # An entry whose date the library cannot read: the scanner takes any
-  # string there, the library stops at it.
-  expect_check_stops(VEZIDIZ/HOME.RGS "\"03/14/97 10:04:56 AM\"" "\"garbage\"" VEZIDIZ/BADDATE.RGS
-                     "BADDATE.RGS:3: reading stops at entry 2 (starting on line 3): a date")
+  # string there, the library stops at it; in a registry's place or out of
+  # one, where the library does not load it.
+  foreach(broken VEZIDIZ/BADDATE.RGS baddate.rgs)
+    get_filename_component(name ${broken} NAME)
+    expect_check_stops(VEZIDIZ/HOME.RGS "\"03/14/97 10:04:56 AM\"" "\"garbage\"" ${broken}
+                       "${name}:3: reading stops at entry 2 (starting on line 3): a date")
+  endforeach()
   # Nor is such a file exported: the entries the library drops have no values.
   dadoz_expect(3 export ${WORK}/VEZIDIZ/BADDATE.RGS --json)
   expect_out("" "export of a registry not wholly read printed ${out}")
