@@ -5,6 +5,7 @@
 #include "cli.h"
 
 #include "frame/library.h"
+#include "maps/map_records.h"
 #include "platform/paths.h"
 #include "runtime/cell.h"
 #include "runtime/namespace.h"
@@ -183,6 +184,8 @@ ScanResult scan_file(const std::string &path, const std::string &kind, std::int3
               Want::string, Want::string, Want::number,  Want::string,
               Want::list,   Want::string, Want::boolean, Want::optional_boolean};
   } else {
+    // As the map reader: 0 is the code of the running system.
+    if (platform == 0) platform = dadoz::default_platform_code();
     layout = {Want::string,  Want::string,   Want::string, Want::number, Want::boolean,
               Want::boolean, Want::compress, Want::number, Want::number};
     if (platform == 912 || platform == 615 || platform == 176) {

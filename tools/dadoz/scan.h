@@ -44,7 +44,8 @@ struct ScanResult {
 };
 
 // `kind` is "products", "map" or "registry"; `platform` is the map's
-// platform code (912, 615, 176: six system values; 21: four; others: two).
+// platform code (912, 615, 176: six system values; 21: four; 0: as the
+// running system's code; others: two).
 // Needs the library to be set up (ekdxin).
 ScanResult scan_file(const std::string &path, const std::string &kind, std::int32_t platform);
 

@@ -355,6 +355,15 @@ if(CASE STREQUAL "check")
                      "broken.map:10: reading stops at component 7")
   # A map read with the short layout does not fit at its first icon.
   dadoz_expect(3 check --platform 6 ${WORK}/suite.map)
+  # Code 0 is the running system's code, for check and export as for the
+  # library: they read the map as show does.
+  dadoz(show --platform 0 ${WORK}/suite.map)
+  set(want 3)
+  if(rc EQUAL 0)
+    set(want 0)
+  endif()
+  dadoz_expect(${want} check --platform 0 ${WORK}/suite.map)
+  dadoz_expect(${want} export --platform 0 ${WORK}/suite.map --json)
   # The library refuses to save over a partly read product file.
   dadoz_expect(1 set ${WORK}/broken.prd editor version 9)
   expect_has("${err}" "code 1041" "saving a partly read file was not refused:\n${err}")
