@@ -15,6 +15,8 @@
  *  - Where a function ends in `char **err`, a failure stores there a newly
  *    allocated message text read from the library's message file; on success,
  *    or when no text is available, *err is set to NULL. Free it with ekdxfm().
+ *    The one exception: ekdxll, for a release file it rejects for its format
+ *    version, gives NULL and leaves *err as it was.
  *  - Everything the library hands out (texts, arrays of texts, error texts,
  *    blocks from ekdxgm) is allocated with the C library's allocator and is
  *    freed by the caller with ekdxfm(); an array of texts is freed text by
