@@ -158,6 +158,34 @@ TEST_F(MapFile, RefusesPathsItCannotHold) {
   EXPECT_EQ(ekdxmr(m), 0);
 }
 
+// A name may end in a dot. Windows takes "setup." for "setup"; elsewhere
+// they are two files, and the one named is the one read and saved.
+TEST_F(MapFile, APathEndingInADotIsTheFileLoadedAndSaved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows drops a final dot from a file name";
+#else
+  const std::string other = dir.file("setup");
+  const std::string record = " \"exe\" \"a\" \"b\" 1 true true true 1 1 0 \"\" \"\" \"\"\n";
+  const std::string other_text = "OTHER" + record;
+  write_file(other, other_text);
+  path = dir.file("setup.");
+  map = load_text("NAMED" + record);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(group_names(), "NAMED");
+  insert("NAMED", "exe");
+  EXPECT_EQ(ekdxms(map), 0);
+  EXPECT_EQ(read_file(other), other_text);
+  EXPECT_EQ(ekdxmr(map), 0);
+  map = load();
+  ASSERT_NE(map, nullptr);
+  char *count_err = nullptr;
+  std::uint16_t count = 0;
+  EXPECT_EQ(ekdxmgn(map, "NAMED", "exe", &count, &count_err), 0);
+  ekdxfm(count_err);
+  EXPECT_EQ(count, 2);
+#endif
+}
+
 TEST_F(MapFile, FixtureLoadsChangesAndSavesAsExpected) {
   std::filesystem::copy_file(kData + "setup.map", path);
   map = load(0);

@@ -315,6 +315,40 @@ TEST_F(ProductFileTest, AFileThatCannotBeReadIsNotReplaced) {
   EXPECT_EQ(read_file(path), "keep me");
 }
 
+// A name may end in a dot. Windows takes "a." for "a"; elsewhere they are
+// two files, and the one named is the one read and saved.
+TEST_F(ProductFileTest, APathEndingInADotIsTheFileLoadedAndSaved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows drops a final dot from a file name";
+#else
+  const std::string record = " root \"a\" \"1\" \"A\" \"C\" 5 true false true \"d\" \"v\"\n";
+  // The file named, and the one its name gives without the final dot.
+  const struct {
+    const char *name;
+    const char *other;
+  } cases[] = {{"a.", "a"}, {"a.b.", "a.b"}, {"a..", "a."}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = file_with(c.name, "1 Named" + record);
+    const fs::path other = file_with(c.other, "2 Other" + record);
+    ekdx_product *handle = load(path);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(names(handle), std::vector<std::string>{"Named"});
+    char *err = nullptr;
+    EXPECT_EQ(ekdxpsv(handle, "Named", "2", &err), DADOZ_OK);
+    ekdxfm(err);
+    EXPECT_EQ(ekdxps(handle), DADOZ_OK);
+    ekdxpr(handle);
+    EXPECT_EQ(read_file(other), "2 Other" + record);
+    handle = load(path);
+    EXPECT_EQ(get(ekdxpgv, handle, "Named"), "2");
+    ekdxpr(handle);
+    fs::remove(path);
+    fs::remove(other);
+  }
+#endif
+}
+
 // --- Writing --------------------------------------------------------------
 
 TEST_F(ProductFileTest, SaveWritesTheAlignedTable) {

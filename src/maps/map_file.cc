@@ -125,6 +125,7 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
     return nullptr;
   }
   PathParts parts = path_split(path);
+  path_keep_final_dot(path, &parts);
   for (const std::string *part : {&parts.first_dir, &parts.second_dir, &parts.base, &parts.ext}) {
     if (part->size() > kMapPathPartMax) {
       set_error_text(DADOZ_MSG_MAP_FILE_OPEN, err);

@@ -106,6 +106,37 @@ PathParts path_split(const char *path) {
 
 namespace {
 
+// True when the joined parts of `path`, split into `base` and `ext`, would
+// name another file than `path` for its final dot.
+bool loses_final_dot(const char *path, std::size_t base_length, const char *ext) noexcept {
+#ifdef _WIN32
+  static_cast<void>(path);
+  static_cast<void>(base_length);
+  static_cast<void>(ext);
+  return false;
+#else
+  if (path == nullptr || base_length == 0 || ext == nullptr || ext[0] != '\0') return false;
+  const std::size_t length = std::strlen(path);
+  return length > 0 && path[length - 1] == '.';
+#endif
+}
+
+}  // namespace
+
+void path_keep_final_dot(const char *path, char *base, const char *ext) noexcept {
+  if (base == nullptr) return;
+  const std::size_t length = std::strlen(base);
+  if (!loses_final_dot(path, length, ext)) return;
+  base[length] = '.';
+  base[length + 1] = '\0';
+}
+
+void path_keep_final_dot(const char *path, PathParts *parts) {
+  if (loses_final_dot(path, parts->base.size(), parts->ext.c_str())) parts->base.push_back('.');
+}
+
+namespace {
+
 // What path_normalise makes of each byte.
 constexpr std::array<unsigned char, 256> make_normalised() {
   std::array<unsigned char, 256> table{};

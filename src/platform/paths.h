@@ -37,6 +37,16 @@ struct PathParts {
 };
 PathParts path_split(const char *path);
 
+// A path that ends in a dot after its base name ("a.", "a.b.", "a..") splits
+// into an empty extension, and its joined parts leave that dot out. Windows
+// takes "a." for the file "a"; elsewhere they are two files, so there the
+// dot is put back at the end of the base name and the joined parts name the
+// file the path names. `base` and `ext` are the parts split from `path`;
+// `base` needs room for one more character, which a part split from `path`
+// has.
+void path_keep_final_dot(const char *path, char *base, const char *ext) noexcept;
+void path_keep_final_dot(const char *path, PathParts *parts);
+
 // In place: every "/" becomes "\", trailing spaces, tabs and line feeds are
 // cut (carriage returns are not), and a to z become upper case. Null does
 // nothing.

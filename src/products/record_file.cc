@@ -88,6 +88,7 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
     return RecordFileOpen::no_memory;
   }
   path_split(path, file->parts[0], file->parts[1], file->parts[2], file->parts[3]);
+  path_keep_final_dot(path, file->parts[2], file->parts[3]);
   for (const char *part : file->parts) {
     if (std::strlen(part) > kRecordFilePartMax) {
       release_paths(file);
