@@ -709,8 +709,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxmr(ekdx_map *map);
 /* Loads the release file `file_name` and returns a new handle, or NULL:
  * with message 2679 when the handle cannot be allocated, 2641 when memory
  * runs out while reading (also: a list of more than 65535 names), 2640 when
- * the file's status cannot be read (a file that does not exist, or one that
- * cannot be opened for reading, such as a directory). A file
+ * the file's status cannot be read (a file that does not exist, one that
+ * cannot be opened for reading, such as a directory, or one whose reading
+ * fails part way). A file
  * whose "General"/"FORMAT_VERSION" is not "1.0.0.0.0" (letter case ignored)
  * gives NULL without a message and leaves *err as it was. On success *err is
  * set to NULL. Values are read whole, however long. */
@@ -822,7 +823,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxlr(ekdx_release *handle);
 /* Loads the overlay file and returns a new handle, or NULL with message 2678
  * (the handle cannot be allocated), 2641 (memory ran out while reading; also
  * a list of more than 65535 names) or 2640 (the file's status cannot be
- * read, also when it does not exist or cannot be opened for reading). On
+ * read, also when it does not exist, cannot be opened for reading or its
+ * reading fails part way). On
  * success *err is set to NULL. */
 DADOZ_API ekdx_overlay *DADOZ_CALL ekdxol(const char *file_name, char **err);
 

@@ -15,6 +15,7 @@
 #include "platform/file_testing.h"
 #include "reliability_harness.h"
 #include "reliability_scenarios.h"
+#include "support/env_guard.h"
 #include "support/library_files.h"
 #include "support/temp_dir.h"
 
@@ -57,11 +58,19 @@ Injector file_injector(FileOp op) {
 
 class FileFailure : public ::testing::TestWithParam<Scenario> {
  protected:
-  void SetUp() override { ASSERT_EQ(ekdxin(), DADOZ_OK); }
+  void SetUp() override {
+    // The user's profile and the system registry are read through the same
+    // file calls; the ones of this machine stay out of the counts.
+    environment_.set("DADOZ_PROFILE", "dadoz-no-such-profile.ini");
+    environment_.set("DADOZ_REGISTRY", "dadoz-no-such-registry.reg");
+    ASSERT_EQ(ekdxin(), DADOZ_OK);
+  }
   void TearDown() override {
     file_testing::reset();
     while (library_setup_count() != 0) ekdxds();
   }
+
+  testing::EnvGuard environment_;
 };
 
 TEST_P(FileFailure, EachOperationFailsInTurn) {
@@ -259,6 +268,52 @@ TEST(CutRead, AReadErrorPartWayFailsTheLoad) {
       if (handle != nullptr) cut.release(handle);
       EXPECT_EQ(testing::read_file(path), text);
     }
+  }
+  ekdxds();
+}
+
+// A read error while a release or overlay file is read: every value would
+// read as empty, so a handle would hold no releases or overlays, and a save
+// after a change would write them all away. The load fails as for a file
+// whose status cannot be read.
+TEST(CutRead, AReadErrorFailsASectionFileLoad) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's profile call reads each value and tells no read error";
+#endif
+  namespace fs = std::filesystem;
+  ASSERT_EQ(ekdxin(), DADOZ_OK);
+  const struct {
+    const char *kind;
+    std::string text;
+    std::function<void *(const std::string &path, char **err)> load;
+    std::function<void(void *)> release;
+  } cuts[] = {
+      {"release list", "[General]\nFORMAT_VERSION=1.0.0.0.0\nRELEASE=R1\n\n[R1]\nVersion=1\n",
+       [](const std::string &path, char **err) -> void * {
+         return ekdxll(testing::win(path).c_str(), err);
+       },
+       [](void *h) { ekdxlr(static_cast<ekdx_release *>(h)); }},
+      {"overlays", "[Overlays]\nNames=Base\n\n[Base]\nDescription=d\nProducts=P1",
+       [](const std::string &path, char **err) -> void * {
+         return ekdxol(testing::win(path).c_str(), err);
+       },
+       [](void *h) { ekdxor(static_cast<ekdx_overlay *>(h)); }},
+  };
+  for (const auto &cut : cuts) {
+    SCOPED_TRACE(cut.kind);
+    testing::TempDir dir;
+    const std::string path = (dir.path() / "LIST.INI").string();
+    testing::write_file(path, cut.text);
+    // Dated back, so that the fingerprint needs no read of its own.
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    file_testing::fail_at(FileOp::read, 1);
+    char *err = nullptr;
+    void *handle = cut.load(path, &err);
+    file_testing::reset();
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(testing::take(err), testing::message_text(DADOZ_MSG_FILE_STATUS));
+    if (handle != nullptr) cut.release(handle);
+    EXPECT_EQ(testing::read_file(path), cut.text);
   }
   ekdxds();
 }

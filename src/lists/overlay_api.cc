@@ -27,6 +27,13 @@ ekdx_overlay *load(const char *file_name, char **err) {
   if (handle == nullptr) return nullptr;
   try {
     const SectionSource source(handle->file_name.c_str());
+    // A file that could not be read would give a handle without overlays,
+    // and a save of it would write them all away.
+    if (!source.file_read()) {
+      handle_delete(handle);
+      set_error_text(DADOZ_MSG_FILE_STATUS, err);
+      return nullptr;
+    }
     if (overlay_file_read(source, &handle->overlays)) {
       if (err != nullptr) *err = nullptr;
       return handle;

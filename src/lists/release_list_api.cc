@@ -75,6 +75,12 @@ ekdx_release *load(const char *file_name, char **err) {
   if (handle == nullptr) return nullptr;
   try {
     const SectionSource source(handle->file_name.c_str());
+    // A file that could not be read is not one of the wrong format.
+    if (!source.file_read()) {
+      handle_delete(handle);
+      set_error_text(DADOZ_MSG_FILE_STATUS, err);
+      return nullptr;
+    }
     handle->format_version = source.value("General", "FORMAT_VERSION");
     switch (release_file_read(source, &handle->releases, &handle->packages, &handle->partial)) {
       case ReleaseRead::ok:

@@ -56,7 +56,7 @@ std::string_view trim(std::string_view s) noexcept {
 }  // namespace
 
 SectionSource::SectionSource(const char *file_name)
-    : file_name_(file_name), profile_(profile_load(file_name)) {}
+    : file_name_(file_name), profile_(profile_load(file_name, &file_read_)) {}
 
 const Profile::Section *SectionSource::find(std::string_view name) const {
   name = trim(name);

@@ -27,6 +27,11 @@ class SectionSource {
   // Throws std::bad_alloc when memory runs out.
   explicit SectionSource(const char *file_name);
 
+  // False when the file was not read (it is gone, or reading it failed):
+  // every value then reads as empty, which is not what the file holds. On
+  // Windows, where the system reads each value, always true.
+  bool file_read() const noexcept { return file_read_; }
+
   // The whole value of `key` in `section` (empty when absent). Throws
   // std::bad_alloc when memory runs out.
   Text value(std::string_view section, const char *key) const;
@@ -40,6 +45,7 @@ class SectionSource {
 
  private:
   [[maybe_unused]] const char *file_name_;
+  bool file_read_ = true;
 #if defined(_WIN32)
   std::string profile_name_;  // read again at every value
 #else

@@ -145,8 +145,10 @@ class Profile {
 };
 
 // The current parse of `file` (Windows-form path); a file that cannot be read
-// gives an empty profile. May throw std::bad_alloc.
-std::shared_ptr<const Profile> profile_load(const char *file);
+// gives an empty profile. With `read`, tells whether the file was read:
+// false when it is missing or reading it failed, and the profile is then
+// empty. May throw std::bad_alloc.
+std::shared_ptr<const Profile> profile_load(const char *file, bool *read = nullptr);
 
 // Whole values, never cut, for the library's own readers; a null section or
 // key reads as missing, and the lists leave out keys without a name. May

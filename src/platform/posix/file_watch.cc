@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/os_file.h"
+
 namespace dadoz {
 namespace {
 
@@ -29,10 +31,24 @@ bool read_all(const std::string &path, std::uint64_t expected, std::string &text
     return false;
   }
   char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
-  bool ok = !std::ferror(f);
-  error = ok ? 0 : errno;
+  bool ok = true;
+  for (;;) {
+    // A read a test makes fail fails as a read error of the system would.
+    if (file_testing::should_fail(FileOp::read, &error)) {
+      ok = false;
+      break;
+    }
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
+    if (got == 0 && std::ferror(f)) {
+      ok = false;
+      error = errno;
+      break;
+    }
+    file_testing::read_done();
+    if (got == 0) break;
+    text.append(chunk, got);
+  }
+  if (ok) error = 0;
   std::fclose(f);
   return ok;
 }

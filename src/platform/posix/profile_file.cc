@@ -31,7 +31,8 @@ const std::shared_ptr<const Profile> &empty_profile() {
   return empty;
 }
 
-std::shared_ptr<const Profile> load_native(const std::string &path) {
+std::shared_ptr<const Profile> load_native(const std::string &path, bool *read = nullptr) {
+  if (read != nullptr) *read = false;
   if (path.empty()) return empty_profile();
   std::list<Kept> &files = kept_files();
   auto it = files.begin();
@@ -49,11 +50,14 @@ std::shared_ptr<const Profile> load_native(const std::string &path) {
   // of memory half way leaves the file to be read again next time, never an
   // old or empty parse taken for the current one.
   FileWatch watch = kept.watch;
+  bool was_read = false;
   switch (file_refresh(path, watch, text, error)) {
     case FileCheck::same:
+      was_read = true;
       break;
     case FileCheck::changed:
       kept.profile = std::make_shared<const Profile>(Profile::parse(std::move(text)));
+      was_read = true;
       break;
     case FileCheck::missing:
     case FileCheck::unreadable:
@@ -61,13 +65,14 @@ std::shared_ptr<const Profile> load_native(const std::string &path) {
       break;
   }
   kept.watch = watch;
+  if (read != nullptr) *read = was_read;
   return kept.profile;
 }
 
 }  // namespace
 
-std::shared_ptr<const Profile> profile_load(const char *file) {
-  return load_native(native_path(file));
+std::shared_ptr<const Profile> profile_load(const char *file, bool *read) {
+  return load_native(native_path(file), read);
 }
 
 std::uint32_t profile_string(const char *section, const char *key, const char *default_value,

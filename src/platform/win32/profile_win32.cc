@@ -59,10 +59,11 @@ std::uint32_t profile_string(const char *section, const char *key, const char *d
 
 // Read through the library's own file calls: the C++ library's file streams
 // would bring in C runtime calls the oldest systems lack.
-std::shared_ptr<const Profile> profile_load(const char *file) {
+std::shared_ptr<const Profile> profile_load(const char *file, bool *read) {
   FileData data;
   const std::int32_t rc = file_read_all(file == nullptr ? "" : file, &data);
   if (rc == kFileNoMemory) throw std::bad_alloc();
+  if (read != nullptr) *read = rc == 0;
   std::string text;
   if (rc == 0) {
     try {
