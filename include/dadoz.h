@@ -337,7 +337,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxpsst(ekdx_product *handle, const char *name, co
  *         a file-error code, 5 no memory, 27 access denied (a read-only
  *         file, or a directory the saver may not write), 21 a read-only
  *         medium or file system, 23 a name the system does not take, 52 too
- *         many open files, 29 any other failure (a full disk among them). */
+ *         many open files, 29 any other failure (a full disk among them);
+ *         the codes but 5 and 29 come while the new file is made, and a
+ *         failure while it is written or put in place is 29. */
 DADOZ_API int32_t DADOZ_CALL ekdxps(ekdx_product *handle);
 
 /* Releases the handle and everything it holds. NULL does nothing. Returns
@@ -532,7 +534,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxrsr(ekdx_registry *handle, const char *name, ui
  *         a file-error code, 5 no memory, 27 access denied (a read-only
  *         file, or a directory the saver may not write), 21 a read-only
  *         medium or file system, 23 a name the system does not take, 52 too
- *         many open files, 29 any other failure (a full disk among them). */
+ *         many open files, 29 any other failure (a full disk among them);
+ *         the codes but 5 and 29 come while the new file is made, and a
+ *         failure while it is written or put in place is 29. */
 DADOZ_API int32_t DADOZ_CALL ekdxrs(ekdx_registry *handle);
 
 /* Releases the handle and everything it holds. NULL does nothing. Returns
