@@ -160,13 +160,18 @@ TEST_F(Files, DeleteALinkAndInALockedDirectory) {
   ASSERT_EQ(stat(path("target").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 
-  // A file in a directory that may not be written stays, with its code.
+  // A file in a directory that may not be written stays, with its code,
+  // and a read-only one of the deleting user's own stays read-only.
   fs::create_directory(path("locked"));
   spit(path("locked/f"), "x");
+  chmod(path("locked/f").c_str(), 0444);
+  if (geteuid() == 0) ASSERT_EQ(chown(path("locked/f").c_str(), 65534, 65534), 0);
   chmod(path("locked").c_str(), 0555);
   std::string locked = path("locked/f");
   EXPECT_EQ(as_unprivileged([&] { return file_delete(locked.c_str()); }), kFileAccessDenied);
   EXPECT_TRUE(fs::exists(locked));
+  ASSERT_EQ(stat(locked.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
 TEST_F(Files, NativePathMatchesComponentsWithoutCase) {

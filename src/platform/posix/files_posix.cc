@@ -346,11 +346,19 @@ std::int32_t file_delete(const char *path) noexcept {
     if (native.empty()) return 0;
     struct stat st;
     if (lstat(native.c_str(), &st) != 0) return open_error(native, errno, 0);
-    // Make the file writable; never through a link, which would change
-    // the file it points to.
-    if (S_ISREG(st.st_mode)) chmod(native.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     if (S_ISDIR(st.st_mode)) return kFileAccessDenied;
-    if (unlink(native.c_str()) != 0) return os_file::map_error(errno, 0);
+    // Make the file writable; never through a link, which would change
+    // the file it points to. A delete that fails anyway leaves the file as
+    // it was, its mode given back.
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t writable = mode | S_IRUSR | S_IWUSR;
+    const bool changed =
+        S_ISREG(st.st_mode) && writable != mode && chmod(native.c_str(), writable) == 0;
+    if (unlink(native.c_str()) != 0) {
+      const int error = errno;
+      if (changed) chmod(native.c_str(), mode);
+      return os_file::map_error(error, 0);
+    }
     return 0;
   } catch (...) {
     return kFileNoMemory;
