@@ -55,6 +55,19 @@ TEST_F(ConfigVariable, NameIsFoldedBeforeLookup) {
 
   env.set("DZT A B", "inner");  // inner runs of white space become one space
   EXPECT_EQ(get("DZT \t A\n B").value, "inner");
+
+  // Environment names are found without regard to letter case, as the
+  // Windows environment finds them.
+  env.unset("DZT_HOME");
+  env.set("Dzt_Case", "mixed");
+  for (const char *name : {"DZT_CASE", "dzt_case", "Dzt_Case"}) EXPECT_EQ(get(name).value, "mixed");
+#ifndef _WIN32
+  // Where two names differ in case only (not possible on Windows), the one
+  // written as asked wins.
+  env.set("DZT_CASE", "upper");
+  EXPECT_EQ(get("DZT_CASE").value, "upper");
+  EXPECT_EQ(get("Dzt_Case").value, "mixed");
+#endif
 }
 
 TEST_F(ConfigVariable, ValueWhiteSpaceFolding) {
