@@ -794,7 +794,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxlpsl(ekdx_release *handle, const char *section,
 
 /* Writes the release file back, replacing it only once the new text is
  * whole (a failed save leaves the old file as it was). Nothing is written,
- * and 0 returned, when the file can no longer be opened for reading. With
+ * and 0 returned, when the file can no longer be opened for reading (it is
+ * gone, or may not be read); but 1007 when it cannot be opened for want of
+ * file handles or because another program holds it locked. With
  * `force` 0 it is written only when the handle's modified flag is set and
  * the file is unchanged since the load; the load's record of the file is
  * never renewed, so after one save an unforced save writes nothing. A
@@ -868,7 +870,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxosm(ekdx_overlay *handle, const char *name,
                                      const char *const *products, uint16_t count, char **err);
 
 /* Writes the overlay file back, by the rules of ekdxls: crash-safe; nothing
- * written (0) when the file can no longer be opened for reading; unforced,
+ * written (0) when the file can no longer be opened for reading (1007 when
+ * for want of file handles or for another program's lock); unforced,
  * only after an insert, a delete or a product replacement and while the file
  * is unchanged since the load. The file ends with the last product, without
  * a line end. Returns 0; 1018 for a null handle; 1007 when the file's

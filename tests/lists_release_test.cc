@@ -1,6 +1,12 @@
 // The release-list functions, through dadoz.h.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -357,6 +363,34 @@ TEST_F(ReleaseTest, UnforcedSavesWriteOnlyAfterInsertOrDeleteOfAnUnchangedFile) 
   EXPECT_FALSE(std::filesystem::exists(file));
   ekdxlr(h);
 }
+
+#ifndef _WIN32
+// A file that cannot be opened because the process has no file handle left
+// is still there: the save that did not write it fails, forced or not, and
+// is not taken for the save of a file that is gone.
+TEST_F(ReleaseTest, ASaveWithoutAFileHandleLeftFails) {
+  const std::string file = write("h.ini", kTwoReleases);
+  ekdx_release *h = load(file);
+  ASSERT_EQ(ekdxli(h, "R3"), 0);
+  struct rlimit was;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  struct rlimit few = was;
+  few.rlim_cur = was.rlim_max < 64 ? was.rlim_max : 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<int> held;
+  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
+  const std::int32_t forced = ekdxls(h, 1);
+  const std::int32_t unforced = ekdxls(h, 0);
+  for (int fd : held) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+  EXPECT_EQ(forced, DADOZ_PRODUCT_SAVE_FAILED);
+  EXPECT_EQ(unforced, DADOZ_PRODUCT_SAVE_FAILED);
+  EXPECT_EQ(read(file), kTwoReleases);
+  EXPECT_EQ(ekdxls(h, 0), 0);
+  EXPECT_NE(read(file).find("RELEASE=R1,R2,R3\n"), std::string::npos);
+  ekdxlr(h);
+}
+#endif
 
 TEST_F(ReleaseTest, AFailedSaveLeavesTheOldFileWhole) {
   const std::string file = write("f.ini", kTwoReleases);

@@ -26,12 +26,23 @@ std::string_view section_key(std::string_view name) noexcept {
 
 std::int32_t section_file_check(const SectionSave &save, bool *write) noexcept {
   *write = false;
-  // A file that can no longer be opened for reading is not written.
-  // Running out of memory on the way is reported as such, never taken for
-  // a file that is gone or changed (which write nothing and give 0).
+  // A file that can no longer be opened for reading (gone, or not to be
+  // read) is not written, and that is no failure. Running out of memory or
+  // of file handles, or a file another program holds locked, says nothing
+  // of the file: the save that did not happen fails, never taken for the
+  // save of a file that is gone.
   std::uint64_t size = 0;
   if (const std::int32_t status = file_size(save.file_name, &size)) {
-    return status == kFileNoMemory ? DADOZ_NOMEM : DADOZ_OK;
+    switch (status) {
+      case kFileNoMemory:
+        return DADOZ_NOMEM;
+      case kFileTooManyOpen:
+      case kFileSharingViolation:
+      case kFileLockViolation:
+        return DADOZ_PRODUCT_SAVE_FAILED;
+      default:
+        return DADOZ_OK;
+    }
   }
   if (!save.force) {
     FileFingerprint now;

@@ -21,6 +21,8 @@ struct SectionSave {
 // section_file_save. Writes `contents` ("\n" for a line end) over the file,
 // crash-safe: a new file beside it replaces it only once it is whole.
 //   - the file can no longer be opened for reading: nothing written, 0;
+//     but 1007 when it could not be opened for want of file handles or for
+//     another program's lock (the file may well be there);
 //   - not forced: 1007 when its status cannot be read; nothing written and 0
 //     unless it is unchanged since the load and `modified` is set;
 //   - `refusal()` not 0: nothing written, that code (the handle holds what
