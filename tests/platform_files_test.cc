@@ -165,7 +165,9 @@ TEST_F(Files, DeleteALinkAndInALockedDirectory) {
   fs::create_directory(path("locked"));
   spit(path("locked/f"), "x");
   chmod(path("locked/f").c_str(), 0444);
-  if (geteuid() == 0) ASSERT_EQ(chown(path("locked/f").c_str(), 65534, 65534), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path("locked/f").c_str(), 65534, 65534), 0);
+  }
   chmod(path("locked").c_str(), 0555);
   std::string locked = path("locked/f");
   EXPECT_EQ(as_unprivileged([&] { return file_delete(locked.c_str()); }), kFileAccessDenied);
