@@ -8,6 +8,7 @@
 #include "dadoz.h"
 #include "lists_fixture.h"
 #include "platform/file_testing.h"
+#include "platform/profile.h"
 #include "runtime/alloc.h"
 
 namespace dadoz::testing {
@@ -225,6 +226,33 @@ TEST_F(OverlayTest, NullHandleMissingFileAndUnknownNames) {
   EXPECT_EQ(ekdxos(h, 0), 0);  // nothing changed, nothing written
   EXPECT_EQ(read(file), kTwoOverlays);
   ekdxor(h);
+}
+
+// A read of the file that fails, at whichever read it comes, gives no
+// handle (message 2640): never a handle of an empty file, whose next save
+// would write the file over with nothing of what it held.
+TEST_F(OverlayTest, AFailedReadGivesNoHandleAndLosesNothing) {
+  const std::string file = write("r.ini", kTwoOverlays);
+  for (std::uint64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    profile_cache_clear();
+    file_testing::reset();
+    file_testing::fail_at(FileOp::read, k);
+    char *err = nullptr;
+    ekdx_overlay *h = ekdxol(file.c_str(), &err);
+    const bool failed = file_testing::count(FileOp::read) >= k;
+    file_testing::reset();
+    if (h == nullptr) {
+      EXPECT_TRUE(failed);
+      EXPECT_EQ(taken(err), message(DADOZ_MSG_FILE_STATUS));
+      continue;
+    }
+    EXPECT_EQ(err, nullptr);
+    EXPECT_EQ(names(h), (Strings{"Base", "Extra"}));
+    ekdxor(h);
+    if (!failed) break;
+  }
+  EXPECT_EQ(read(file), kTwoOverlays);
 }
 
 TEST_F(OverlayTest, LongValuesAndManyOverlaysAreNotCut) {

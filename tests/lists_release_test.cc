@@ -15,6 +15,7 @@
 #include "dadoz.h"
 #include "lists_fixture.h"
 #include "platform/file_testing.h"
+#include "platform/profile.h"
 #include "runtime/alloc.h"
 
 namespace dadoz::testing {
@@ -391,6 +392,30 @@ TEST_F(ReleaseTest, ASaveWithoutAFileHandleLeftFails) {
   ekdxlr(h);
 }
 #endif
+
+// A read of the file that fails gives no handle with message 2640, never
+// a file taken for one of another format version or of no releases.
+TEST_F(ReleaseTest, AFailedReadGivesNoHandle) {
+  const std::string file = write("r.ini", kTwoReleases);
+  for (std::uint64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    profile_cache_clear();
+    file_testing::reset();
+    file_testing::fail_at(FileOp::read, k);
+    char *err = nullptr;
+    ekdx_release *h = ekdxll(file.c_str(), &err);
+    const bool failed = file_testing::count(FileOp::read) >= k;
+    file_testing::reset();
+    if (h == nullptr) {
+      EXPECT_TRUE(failed);
+      EXPECT_EQ(taken(err), message(DADOZ_MSG_FILE_STATUS));
+      continue;
+    }
+    EXPECT_EQ(names(h), (Strings{"R1", "R2"}));
+    ekdxlr(h);
+    if (!failed) break;
+  }
+}
 
 TEST_F(ReleaseTest, AFailedSaveLeavesTheOldFileWhole) {
   const std::string file = write("f.ini", kTwoReleases);
