@@ -22,7 +22,7 @@ void context_release(Context *context);
 
 // The value carrying `type`. A special value, or any value with
 // `force_box`, gets the shared box for (type, value); a cell gets the type
-// written into its own header (token kind kept, boxed bit cleared) and is
+// written into its own header (token kind and boxed bit kept) and is
 // returned itself. Null when a new box is needed and memory runs out (or the
 // context is missing).
 inline Value give_type(Context *context, ValueType type, Value value, bool force_box) noexcept;
