@@ -526,9 +526,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxrsr(ekdx_registry *handle, const char *name, ui
  *         that record and everything after it;
  *   1040  an entry holds a value the file cannot express: a text holding a
  *         double quote or longer than 2048 characters, an absent number,
- *         size or date, a name or parent that is absent, not a name (a
- *         letter or "_", then letters, digits and "_") or one of the words
- *         if, else, while, mark, true, false;
+ *         size or date, a date after the year 9999, a name or parent that
+ *         is absent, not a name (a letter or "_", then letters, digits and
+ *         "_") or one of the words if, else, while, mark, true, false;
  *   5     memory runs out while the file's status is read;
  *   5, 27, 29, ...  the new file cannot be made, written or put in place:
  *         a file-error code, 5 no memory, 27 access denied (a read-only
