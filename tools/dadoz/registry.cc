@@ -152,8 +152,20 @@ int get(const Args &a) {
   return print_field(r.h, a.pos[1], *f);
 }
 
+// The fields an entry has while loaded but the file does not hold: every
+// entry reads back visible, and its mode comes from the registry's place.
+bool not_stored(const Field &f) {
+  return std::string(f.word) == "visible" || std::string(f.word) == "mode";
+}
+
 int set(const Args &a) {
   if (a.pos.size() < 4) return usage_failure(registry_usage());
+  if (const Field *f = field_named(kFields, a.pos[2]); f != nullptr && not_stored(*f)) {
+    return fail(kExitUsage, std::string(f->word) +
+                                " is not stored in a registry file (every entry reads back "
+                                "visible; the mode comes from the registry's place), so it "
+                                "cannot be set");
+  }
   Handle r;
   int rc = kExitOk;
   if (!load(a.pos[0], &r, &rc)) return rc;
@@ -184,10 +196,9 @@ int insert(const Args &a) {
   const std::int32_t code =
       ekdxri(r.h, name.c_str(), a.opt("number").c_str(), a.opt("parent", "root").c_str(),
              a.opt("filename").c_str(), a.opt("version").c_str(), a.opt("label").c_str(),
-             a.opt("size", "0").c_str(), a.opt("date", now_text()).c_str(),
-             a.opt("mode", "0").c_str(), &err);
+             a.opt("size", "0").c_str(), a.opt("date", now_text()).c_str(), "0", &err);
   if (code != 0) return library_failure("cannot insert " + name, code, err);
-  rc = set_options(r.h, name, a, kFields, {"description", "open", "visible"});
+  rc = set_options(r.h, name, a, kFields, {"description", "open"});
   if (rc != kExitOk) return rc;
   if (a.has("references")) {
     rc = set_references(r.h, name, split_commas(a.opt("references")));
@@ -391,12 +402,11 @@ const char *registry_usage() {
          "  dadoz set FILE ENTRY references NAME1,NAME2...\n"
          "  dadoz insert FILE ENTRY --number N [--parent NAME] [--size N] [--filename T]\n"
          "               [--version T] [--label T] [--date \"MM/DD/YY hh:mm:ss AM\"]\n"
-         "               [--mode N] [--description T] [--open TRUE|FALSE]\n"
-         "               [--visible TRUE|FALSE]\n"
-         "               [--references NAME1,NAME2]\n"
+         "               [--description T] [--open TRUE|FALSE] [--references NAME1,NAME2]\n"
          "  dadoz delete FILE ENTRY\n"
          "  FIELD: number, parent, filename, version, label, size, description, open,\n"
-         "         visible, mode, references (or the letters i p f v b s c st vs m)\n";
+         "         references (or the letters i p f v b s c st); get also takes visible\n"
+         "         and mode (vs m), which the file does not hold\n";
 }
 
 const Kind *registry_kind() {
@@ -409,8 +419,8 @@ const Kind *registry_kind() {
                       export_json,
                       import_json,
                       check,
-                      "number parent size filename version label date mode description open "
-                      "visible references",
+                      "number parent size filename version label date description open "
+                      "references",
                       ""};
   return &k;
 }

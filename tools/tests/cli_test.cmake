@@ -512,6 +512,15 @@ if(CASE STREQUAL "errors")
     dadoz_expect(2 insert ${WORK}/${file} ${args})
     expect_has("${err}" "no option --" "insert into ${file} with ${args} gave: ${err}")
   endforeach()
+  # A registry file holds neither an entry's visible flag nor its mode: a set
+  # or an insert option that would be dropped as the file is written is
+  # refused, not reported done.
+  foreach(row "set|editor|visible|FALSE" "set|editor|vs|FALSE" "set|editor|mode|2" "set|editor|m|2"
+          "insert|newe|--number|9|--visible|FALSE" "insert|newe|--number|9|--mode|2")
+    string(REPLACE "|" ";" args "${row}")
+    list(POP_FRONT args command)
+    dadoz_expect(2 ${command} ${WORK}/VEZIDIZ/HOME.RGS ${args})
+  endforeach()
   dadoz_expect(2 show --bogus 1 ${WORK}/suite.prd)
   # A platform code is a 32-bit number; a larger one is not taken for another.
   dadoz_expect(2 show --platform 4294968208 ${WORK}/suite.map)
