@@ -188,11 +188,28 @@ int releases_set(const Args &a) {
   return saved(ekdxls(r.h, 1));
 }
 
+// insert, for a name that an item of the file has already (in any letter
+// case): the exit code after saying so; kExitOk when none has it.
+int already_there(const char *item, const std::string &name,
+                  const std::vector<std::string> &names) {
+  for (const std::string &n : names) {
+    if (equal_fold(n, name))
+      return fail(kExitLibrary, std::string("cannot insert ") + name + ": there is a " + item +
+                                    " " + n + " already");
+  }
+  return kExitOk;
+}
+
 int releases_insert(const Args &a) {
   if (a.pos.size() != 2) return usage_failure(releases_usage());
   Releases r;
   int rc = kExitOk;
   if (!load_releases(a.pos[0], &r, &rc)) return rc;
+  // The library appends a second release of a name already there; the
+  // setters below would then change the first, and the file would hold two
+  // sections the reader takes for one.
+  if (const int twice = already_there("release", a.pos[1], release_names(r.h)); twice != kExitOk)
+    return twice;
   std::int32_t code = ekdxli(r.h, a.pos[1].c_str());
   if (code != 0) return library_failure("cannot insert " + a.pos[1], code, nullptr);
   for (const RField &f : kReleaseFields) {
@@ -201,8 +218,6 @@ int releases_insert(const Args &a) {
     if (code != 0) return library_failure("cannot set " + std::string(f.word), code, nullptr);
   }
   if (a.has("packages")) {
-    // The release just appended is the last of that name; the functions find
-    // the first, so a name used twice gets its packages on the first.
     code = set_packages(r.h, a.pos[1], split_commas(a.opt("packages")));
     if (code != 0) return library_failure("cannot set the packages", code, nullptr);
   }
@@ -567,6 +582,8 @@ int overlays_insert(const Args &a) {
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
+  if (const int twice = already_there("overlay", a.pos[1], overlay_names(o.h)); twice != kExitOk)
+    return twice;
   std::int32_t code = ekdxoi(o.h, a.pos[1].c_str());
   if (code != 0) return library_failure("cannot insert " + a.pos[1], code, nullptr);
   if (a.has("description")) {

@@ -536,6 +536,15 @@ if(CASE STREQUAL "errors")
   dadoz_expect(0 check ${WORK}/home.rgs)
   dadoz_expect(1 insert ${WORK}/VEZIDIZ/HOME.RGS Editor --number 9)
   expect_has("${err}" "(code 1030)" "a duplicate registry insert gave: ${err}")
+  # Nor does a release list or overlay file take a second item of a name
+  # (the library would append one, and the options would change the first).
+  foreach(row "releases.ini|hs21|--version|9" "releases.ini|HS21LITE"
+          "overlays.ini|writing|--description|zz" "overlays.ini|Pictures")
+    string(REPLACE "|" ";" args "${row}")
+    list(POP_FRONT args file)
+    dadoz_expect(1 insert ${WORK}/${file} ${args})
+    expect_has("${err}" "already" "a second insert of ${args} into ${file} gave: ${err}")
+  endforeach()
   # Two groups of one name: export refuses the file before reading either.
   file(READ ${WORK}/suite.map text)
   string(REGEX MATCH "\nBASE [^\n]*" first "${text}")
