@@ -90,10 +90,12 @@ int show(const Args &a) {
     }
     return out;
   };
+  std::set<std::string> printed;
   std::function<void(const std::string &, int)> walk = [&](const std::string &n, int depth) {
     if (!shown.insert(upper(n)).second) return;
     for (const std::string &c : children(n)) {
       std::cout << std::string(static_cast<std::size_t>(depth) * 2 + 2, ' ') << c << "\n";
+      printed.insert(upper(c));
       walk(c, depth + 1);
     }
   };
@@ -108,6 +110,14 @@ int show(const Args &a) {
   for (const std::string &r : roots) {
     std::cout << r << "\n";
     walk(r, 0);
+  }
+  // Products whose parents lead back to themselves hang from no root; each
+  // such loop starts at its first product in the file.
+  for (const auto &np : parents) {
+    if (printed.count(upper(np.first)) != 0) continue;
+    std::cout << np.first << "  (its parents lead back to it)\n";
+    printed.insert(upper(np.first));
+    walk(np.first, 0);
   }
   return kExitOk;
 }
