@@ -562,7 +562,9 @@ int set_products(ekdx_overlay *h, const std::string &name, const std::vector<std
 }
 
 int overlays_set(const Args &a) {
-  if (a.pos.size() < 3) return usage_failure(overlays_usage());
+  // A VALUE is needed for the products too (an empty one, "", clears them):
+  // a command that left it out would otherwise drop them all.
+  if (a.pos.size() < 4) return usage_failure(overlays_usage());
   Overlays o;
   int rc = kExitOk;
   if (!load_overlays(a.pos[0], &o, &rc)) return rc;
@@ -570,8 +572,8 @@ int overlays_set(const Args &a) {
     rc = set_products(o.h, a.pos[1], list_args(a, 3));
     return rc != kExitOk ? rc : saved(ekdxos(o.h, 1));
   }
-  if (a.pos[2] != "description" || a.pos.size() != 4)
-    return fail(kExitUsage, "no overlay field " + a.pos[2]);
+  if (a.pos[2] != "description") return fail(kExitUsage, "no overlay field " + a.pos[2]);
+  if (a.pos.size() != 4) return usage_failure(overlays_usage());
   const std::int32_t code = ekdxosd(o.h, a.pos[1].c_str(), a.pos[3].c_str());
   if (code != 0) return library_failure("cannot set the description", code, nullptr);
   return saved(ekdxos(o.h, 1));

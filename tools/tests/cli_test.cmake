@@ -514,6 +514,14 @@ if(CASE STREQUAL "errors")
   dadoz_expect(2 frobnicate ${WORK}/suite.prd)
   dadoz_expect(2 get ${WORK}/suite.prd editor)
   dadoz_expect(2 get ${WORK}/suite.prd editor colour)
+  # A set without its VALUE, of every kind: never a list emptied.
+  foreach(row "suite.prd|editor|version" "suite.map|BASE|dll|1|size"
+          "VEZIDIZ/HOME.RGS|editor|references" "releases.ini|HS21|packages"
+          "overlays.ini|Writing|products" "overlays.ini|Writing|description")
+    string(REPLACE "|" ";" args "${row}")
+    list(POP_FRONT args file)
+    dadoz_expect(2 set ${WORK}/${file} ${args})
+  endforeach()
   dadoz_expect(2 export ${WORK}/suite.prd)
   file(WRITE ${WORK}/unknown.txt "nothing here\n")
   dadoz_expect(2 show ${WORK}/unknown.txt)
