@@ -171,7 +171,8 @@ int releases_set(const Args &a) {
   std::int32_t code = 0;
   if (package) {
     const RField *f = rfield(kPackageFields, a.pos[1]);
-    if (f == nullptr || a.pos.size() != 3) return fail(kExitUsage, "no package field " + a.pos[1]);
+    if (f == nullptr) return fail(kExitUsage, "no package field " + a.pos[1]);
+    if (a.pos.size() != 3) return usage_failure(releases_usage());
     code = f->set(r.h, a.opt("package").c_str(), a.pos[2].c_str());
     if (code != 0) return library_failure("cannot set " + std::string(f->word), code, nullptr);
     return saved(ekdxls(r.h, 1));
@@ -182,7 +183,8 @@ int releases_set(const Args &a) {
     return saved(ekdxls(r.h, 1));
   }
   const RField *f = rfield(kReleaseFields, a.pos[2]);
-  if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no release field " + a.pos[2]);
+  if (f == nullptr) return fail(kExitUsage, "no release field " + a.pos[2]);
+  if (a.pos.size() != 4) return usage_failure(releases_usage());
   code = f->set(r.h, a.pos[1].c_str(), a.pos[3].c_str());
   if (code != 0) return library_failure("cannot set " + std::string(f->word), code, nullptr);
   return saved(ekdxls(r.h, 1));

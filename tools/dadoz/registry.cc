@@ -174,7 +174,8 @@ int set(const Args &a) {
     return rc != kExitOk ? rc : saved(ekdxrs(r.h));
   }
   const Field *f = field_named(kFields, a.pos[2]);
-  if (f == nullptr || a.pos.size() != 4) return fail(kExitUsage, "no registry field " + a.pos[2]);
+  if (f == nullptr) return fail(kExitUsage, "no registry field " + a.pos[2]);
+  if (a.pos.size() != 4) return usage_failure(registry_usage());
   rc = set_field(r.h, a.pos[1], *f, a.pos[3]);
   return rc != kExitOk ? rc : saved(ekdxrs(r.h));
 }

@@ -514,13 +514,17 @@ if(CASE STREQUAL "errors")
   dadoz_expect(2 frobnicate ${WORK}/suite.prd)
   dadoz_expect(2 get ${WORK}/suite.prd editor)
   dadoz_expect(2 get ${WORK}/suite.prd editor colour)
-  # A set without its VALUE, of every kind: never a list emptied.
+  # A set without its VALUE, or with one too many, of every kind: the usage,
+  # and never a list emptied.
   foreach(row "suite.prd|editor|version" "suite.map|BASE|dll|1|size"
           "VEZIDIZ/HOME.RGS|editor|references" "releases.ini|HS21|packages"
-          "overlays.ini|Writing|products" "overlays.ini|Writing|description")
+          "overlays.ini|Writing|products" "overlays.ini|Writing|description"
+          "VEZIDIZ/HOME.RGS|editor|version|1|2" "releases.ini|HS21|version|1|2"
+          "releases.ini|--package|BASE|version|1|2" "overlays.ini|Writing|description|a|b")
     string(REPLACE "|" ";" args "${row}")
     list(POP_FRONT args file)
     dadoz_expect(2 set ${WORK}/${file} ${args})
+    expect_has("${err}" "usage:" "set ${args} of ${file} gave: ${err}")
   endforeach()
   dadoz_expect(2 export ${WORK}/suite.prd)
   file(WRITE ${WORK}/unknown.txt "nothing here\n")
