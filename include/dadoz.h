@@ -697,11 +697,13 @@ DADOZ_API int32_t DADOZ_CALL ekdxmr(ekdx_map *map);
 /* ---- begin release lists ---- */
 /* Release lists (ekdxl...): a release file names the releases of a product
  * line and the packages each release is made of; releases share packages
- * that they list under the same section name (letter case ignored).
+ * that they list under the same section name (letter case, and the blanks
+ * around the name, ignored).
  *
  * Releases are found by name and packages by section name, both without
- * regard to ASCII case; where two releases share a name, the first in list
- * order is the one found. Every function given a null handle returns 1019
+ * regard to ASCII case (a section name also without the blanks around it,
+ * as the file's reader finds it); where two releases share a name, the
+ * first in list order is the one found. Every function given a null handle returns 1019
  * (DADOZ_RELEASE_NULL_HANDLE) and does nothing else. An out text or array is
  * NULL when its copy cannot be allocated (the code is still 0); a setter
  * whose copy cannot be allocated returns 1008 and changes nothing. A NULL

@@ -268,6 +268,51 @@ TEST_F(ReleaseTest, ReleasesListingOnePackageInAnyCaseShareIt) {
   ekdxlr(h);
 }
 
+// The reader finds a section without the blanks around its name, so a
+// package listed as " P1" (after a comma) is the package of the section
+// [P1]: one record, whatever blanks and letter case each listing gives it.
+TEST_F(ReleaseTest, ListingsOfOneSectionWithBlanksAroundShareItsPackage) {
+  struct Case {
+    const char *r1;
+    const char *r2;
+    const char *written_r2;  // as the save writes R2's list
+  } cases[] = {
+      {"P1", "P0, P1", "P0,P1"},
+      {"P0, P1", "P1", "P1"},
+      {"P1,P0", "P0,\tp1 ", "P0,P1"},
+      {"P0, P1", "P0, p1", "P0,P1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.r1) + " / " + c.r2);
+    const std::string file = write("b.ini",
+                                   "[General]\nFORMAT_VERSION=1.0.0.0.0\nRELEASE=R1,R2\n[R1]\n"
+                                   "Packages=" +
+                                       std::string(c.r1) + "\n[R2]\nPackages=" + c.r2 +
+                                       "\n[P0]\nNAME=zero\n[P1]\nNAME=one\nVERSION=1.0\n");
+    ekdx_release *h = load(file);
+    EXPECT_EQ(ekdxlpsv(h, "P1", "2.0"), 0);
+    EXPECT_EQ(package_version(h, " p1"), "2.0");
+    EXPECT_EQ(ekdxls(h, 1), 0);
+    ekdxlr(h);
+    const std::string written = read(file);
+    EXPECT_NE(written.find(native_lines("[R2]\nDescription=\nVersion=\nPART_NUMBER=\nPackages=" +
+                                        std::string(c.written_r2) + "\n")),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("[ "), std::string::npos) << written;
+    h = load(file);
+    EXPECT_EQ(packages(h, "R2").back(), "one");
+    EXPECT_EQ(package_version(h, "P1"), "2.0");
+    // Both listings refer to it: it goes with the second release deleted.
+    EXPECT_EQ(ekdxld(h, "R1"), 0);
+    EXPECT_EQ(package_version(h, "P1"), "2.0");
+    EXPECT_EQ(ekdxld(h, "R2"), 0);
+    char *text = nullptr;
+    EXPECT_EQ(ekdxlpgv(h, "P1", &text), DADOZ_PACKAGE_NOT_FOUND);
+    ekdxlr(h);
+  }
+}
+
 TEST_F(ReleaseTest, SettingPackagesRegistersNewOnesAndDeletionDropsTheNewListOnly) {
   const std::string file = write("p.ini",
                                  "[General]\nFORMAT_VERSION=1.0.0.0.0\nRELEASE=R1,R2\n"
@@ -476,8 +521,8 @@ TEST_F(ReleaseTest, ValuesThatWouldNotReadBackAreRefusedBeforeTheFileIsTouched) 
     EXPECT_EQ(read(file), kTwoReleases);
     ekdxlr(h);
   }
-  // Packages of such names as a file lists them.
-  for (const char *packages : {"P1, ,P2", "P1,P2,\tp1"}) {
+  // A package named with blanks only, as a file lists it.
+  for (const char *packages : {"P1, ,P2"}) {
     SCOPED_TRACE(packages);
     std::string text = kTwoReleases;
     text.replace(text.find("P1,P2"), 5, packages);

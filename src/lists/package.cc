@@ -8,9 +8,10 @@
 namespace dadoz::lists {
 
 PackageNode *PackageRegistry::find(std::string_view section) noexcept {
+  section = section_key(section);
   if (hint_ != nullptr) {
     for (PackageNode *near : {hint_->next, hint_}) {
-      if (near != nullptr && equal_nocase(near->package.section(), section)) {
+      if (near != nullptr && equal_nocase(section_key(near->package.section()), section)) {
         hint_ = near;
         return near;
       }
@@ -50,7 +51,7 @@ PackageNode *PackageRegistry::refer(PackageNode *node) {
 }
 
 void PackageRegistry::drop(std::string_view section) noexcept {
-  PackageNode *node = index_.find(section);
+  PackageNode *node = index_.find(section_key(section));
   if (node == nullptr) return;
   if (node->references > 1) {
     --node->references;

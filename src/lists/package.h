@@ -7,14 +7,16 @@
 
 #include "lists/lists_memory.h"
 #include "lists/name_table.h"
+#include "lists/section_file.h"
 #include "lists/text_pack.h"
 
 namespace dadoz::lists {
 
 // One package section of a release file. Every field is a text (empty when
 // unset), all of them kept in one pack. The section name identifies the
-// package within its file; it is compared without regard to ASCII case and
-// never changes once registered.
+// package within its file; it is compared as the reader finds a section
+// (without the blanks around it, without regard to ASCII case) and never
+// changes once registered.
 struct Package {
   enum Field : std::uint8_t {
     kSection,
@@ -46,7 +48,9 @@ struct PackageNode {
 };
 
 // The registry: the packages in the order in which they were first
-// registered, at most one per section name, found through an index.
+// registered, at most one per section, found through an index. " P1" and
+// "p1" name the section [P1] as well as "P1" does: all three are one
+// package.
 class PackageRegistry {
  public:
   PackageRegistry() = default;
@@ -91,7 +95,7 @@ class PackageRegistry {
   std::size_t size_ = 0;
   struct SectionOf {
     std::string_view operator()(const PackageNode *node) const noexcept {
-      return node->package.section();
+      return section_key(node->package.section());
     }
   };
   NameTable<PackageNode, SectionOf> index_;

@@ -57,8 +57,12 @@ bool read_packages(const SectionSource &source, std::string_view section, Packag
   }
   packages->reserve(count);
   bool complete = true;
-  comma_list_each(list, [&](std::string_view name) {
+  comma_list_each(list, [&](std::string_view item) {
     if (!complete) return;
+    // The item names the section the reader finds without the blanks
+    // around it (" P1" after a comma is [P1]); the package is registered
+    // and written under that name.
+    const std::string_view name = section_key(item);
     // A package already registered is referred to again; its section is not
     // read a second time.
     if (PackageNode *known = registry->find(name)) {
