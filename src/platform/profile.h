@@ -71,7 +71,8 @@ std::uint32_t profile_string(const char *section, const char *key, const char *d
 // are places in that text (offsets and lengths), held in two arrays in file
 // order, and the first section of each name and the first key of each name
 // in a long section are found through open tables of entry numbers. Texts
-// of 4 GiB or more cannot be held (their parse throws std::bad_alloc).
+// of 4294967295 bytes (4 GiB less one) or more cannot be held (their parse
+// throws std::bad_alloc).
 class Profile {
  public:
   // A key line: where its key and its value stand in the text, blanks
