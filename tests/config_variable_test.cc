@@ -134,6 +134,29 @@ TEST_F(ConfigVariable, NotFoundAndTooLong) {
   EXPECT_EQ(get("DZT_EMPTY").status.code, kLookupNotFound);
 }
 
+// A lookup that finds nothing records its failure in the whole status, as
+// every failure does: the code, 0 and 9999 (get starts from -7 in each word).
+TEST_F(ConfigVariable, NotFoundFillsTheWholeStatus) {
+  env.unset("DZT_MISSING");
+  env.set("NOKEY\\DZT_LONG", std::string(256, 'x'));
+  struct Case {
+    const char *name;
+    std::int32_t code;
+  } cases[] = {
+      {"DZT_MISSING", kLookupNotFound},     // nowhere
+      {"NOKEY\\DZT_LONG", kLookupTooLong},  // too long in the environment, no registry key
+      {"DZT_REG_LONG", kLookupTooLong},     // too long in the registry
+      {"DZT_REG_EMPTY", kLookupNotFound},   // empty in the registry
+  };
+  for (const Case &c : cases) {
+    Got got = get(c.name);
+    EXPECT_EQ(got.result, -1) << c.name;
+    EXPECT_EQ(got.status.code, c.code) << c.name;
+    EXPECT_EQ(got.status.second, 0) << c.name;
+    EXPECT_EQ(got.status.third, 9999) << c.name;
+  }
+}
+
 TEST_F(ConfigVariable, SmallDestinationHoldsTheCutValue) {
   env.set("DZT_V", "abcdef");
   Got got = get("DZT_V", 0, 4);

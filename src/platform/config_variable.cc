@@ -58,16 +58,19 @@ void fold_value(const Text &from, Text &to) {
   to.data[to.length] = '\0';
 }
 
+// Records `code`; a failure code (every code but 0) also sets the second
+// word to 0 and the third to 9999, also for a variable that is not found.
 void set_code(LookupStatus *status, std::int32_t code) {
-  if (status != nullptr) status->code = code;
-}
-
-std::int32_t fail(LookupStatus *status, std::int32_t code) {
-  if (status != nullptr) {
-    status->code = code;
+  if (status == nullptr) return;
+  status->code = code;
+  if (code != 0) {
     status->second = 0;
     status->third = 9999;
   }
+}
+
+std::int32_t fail(LookupStatus *status, std::int32_t code) {
+  set_code(status, code);
   return -2;
 }
 

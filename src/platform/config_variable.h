@@ -7,7 +7,8 @@
 namespace dadoz {
 
 // What a lookup reports besides its result. `code` is 0 on success and one of
-// the codes below otherwise; a failure sets `second` to 0 and `third` to 9999.
+// the codes below otherwise; a failure (a variable not found as well) sets
+// `second` to 0 and `third` to 9999.
 struct LookupStatus {
   std::int32_t code;
   std::int32_t second;
