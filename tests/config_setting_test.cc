@@ -111,6 +111,29 @@ TEST_F(Setting, Registry) {
   EXPECT_EQ(read("Long", "$ZANTOR", nullptr, "nt").code, kSettingFailure);
   EXPECT_EQ(read("Colour", "$ZANTOR", nullptr, "nt", 5).value, "green");
 
+  // A length of 0 limits profile reads to nothing (6) and leaves registry
+  // reads, which fill 1024 bytes, as they are.
+  const std::string ini = windows_form(dir.write("zero.ini", "[Zantor]\nColour=grey\n"));
+  struct ZeroCase {
+    const char *location;
+    const char *platform;
+    std::int32_t code;
+    const char *value;
+  } zero[] = {
+      {"$ZANTOR", "nt", 0, "green"},
+      {nullptr, "win32", 0, "green"},
+      {"$ENV", "nt", 0, "violet"},
+      {nullptr, "windows", kSettingMissing, ""},
+      {ini.c_str(), "nt", kSettingMissing, ""},
+  };
+  for (const ZeroCase &c : zero) {
+    Got got = read("Colour", c.location, nullptr, c.platform, 0);
+    EXPECT_EQ(got.code, c.code) << (c.location ? c.location : "(none)") << ' ' << c.platform;
+    if (c.code == 0) {
+      EXPECT_EQ(got.value, c.value);
+    }
+  }
+
   env.set("DADOZ_REGISTRY", (dir.path() / "none.reg").string());
   EXPECT_EQ(read("Colour", "$ZANTOR", nullptr, "nt").code, kSettingNotFound);
 

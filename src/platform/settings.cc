@@ -74,8 +74,10 @@ std::int32_t setting_read(const char *name, const char *location, const char *se
                           char *destination, std::uint16_t destination_length,
                           const char *platform_name) noexcept {
   if (platform_name_accepted(platform_name) == 0) return kSettingFailure;
-  if (destination == nullptr || destination_length == 0) return kSettingFailure;
-  destination[0] = '\0';
+  if (destination == nullptr) return kSettingFailure;
+  // The length limits profile reads only (0: nothing is read, 6); a registry
+  // read fills the 1024 bytes the destination always holds.
+  if (destination_length > 0) destination[0] = '\0';
   const char *key = empty(name) ? nullptr : name;
   const bool win32_family = same_name(platform_name, "win95") || same_name(platform_name, "nt") ||
                             same_name(platform_name, "win32");
@@ -87,6 +89,7 @@ std::int32_t setting_read(const char *name, const char *location, const char *se
   }
 
   if (location[0] == '$' && win32_family) {
+    destination[0] = '\0';
     if (same_name(location, "$ZANTOR")) return from_registry("SOFTWARE\\ZANTOR", name, destination);
     if (same_name(platform_name, "win95")) return kSettingFailure;
     return from_registry("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", name,

@@ -35,10 +35,11 @@ inline constexpr std::int32_t kSettingLock = 54;
 // - any other path: 20 when it cannot be opened for reading, else 7.
 // An empty `name` reads the list of the section's key names (zero-separated,
 // ended by two zeros) from a profile file. Profile reads are limited to
-// `destination_length` characters (cut values, as the profile call cuts);
-// they give 6 for an empty result. Registry failures give 22 (not found), 27
-// (access denied), 21, 53, 54, or 29. A platform name this system does not
-// accept gives 29; a path without a base name 23.
+// `destination_length` characters (cut values, as the profile call cuts;
+// a length of 0 reads nothing and leaves the destination as it was); they
+// give 6 for an empty result. A null destination gives 29. Registry failures give 22 (not found),
+// 27 (access denied), 21, 53, 54, or 29. A platform name this system does not accept gives 29; a
+// path without a base name 23.
 std::int32_t setting_read(const char *name, const char *location, const char *section,
                           char *destination, std::uint16_t destination_length,
                           const char *platform_name) noexcept;
