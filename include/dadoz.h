@@ -327,7 +327,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxpsst(ekdx_product *handle, const char *name, co
  *   1041  the load stopped at a record that does not fit: saving would lose
  *         that record and everything after it;
  *   1040  a product holds a value the file cannot express: a text holding a
- *         double quote or longer than 2048 characters, a description of more
+ *         double quote or a carriage return right before a line feed (reading
+ *         drops it) or longer than 2048 characters, a description of more
  *         than 1025 characters that has to be written with its "%" doubled,
  *         an absent number or size, a name or parent that is absent, not a
  *         name (a letter or "_", then letters, digits and "_") or one of the
@@ -525,10 +526,11 @@ DADOZ_API int32_t DADOZ_CALL ekdxrsr(ekdx_registry *handle, const char *name, ui
  *   1041  the load stopped at a record that does not fit: saving would lose
  *         that record and everything after it;
  *   1040  an entry holds a value the file cannot express: a text holding a
- *         double quote or longer than 2048 characters, an absent number,
- *         size or date, a date after the year 9999, a name or parent that
- *         is absent, not a name (a letter or "_", then letters, digits and
- *         "_") or one of the words if, else, while, mark, true, false;
+ *         double quote or a carriage return right before a line feed (reading
+ *         drops it) or longer than 2048 characters, an absent number, size
+ *         or date, a date after the year 9999, a name or parent that is
+ *         absent, not a name (a letter or "_", then letters, digits and "_")
+ *         or one of the words if, else, while, mark, true, false;
  *   5     memory runs out while the file's status is read;
  *   5, 27, 29, ...  the new file cannot be made, written or put in place:
  *         a file-error code, 5 no memory, 27 access denied (a read-only
