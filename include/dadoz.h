@@ -810,9 +810,12 @@ DADOZ_API int32_t DADOZ_CALL ekdxlpsl(ekdx_release *handle, const char *section,
  * as it was);
  * 1040 when a value would not read back as it is (a line end in a value,
  * blanks at either end of a value, a value wrapped in quotes, or a release
- * name or package section name that is empty or holds a comma); 1041 when
- * memory ran out while the file was loaded. Nothing is written with 1040 or
- * 1041. */
+ * name or package section name that is empty, blanks only or holds a comma)
+ * or a section would be read under another's name (a release or package
+ * section named "General", a package section named like a release, two
+ * releases or two packages whose names differ only in blanks around them);
+ * 1041 when memory ran out while the file was loaded. Nothing is written
+ * with 1040 or 1041. */
 DADOZ_API int32_t DADOZ_CALL ekdxls(ekdx_release *handle, int32_t force);
 
 /* Releases the handle with every release and package. Returns 0. */
@@ -881,7 +884,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxosm(ekdx_overlay *handle, const char *name,
  * a line end. Returns 0; 1018 for a null handle; 1007 when the file's
  * status cannot be read (unforced) or the new file cannot be written; 1008
  * when memory runs out at any step (the file as it was); 1040 when a value
- * would not read back as it is (see ekdxls; products likewise). */
+ * would not read back as it is (see ekdxls; overlay names and products
+ * likewise, and an overlay named "Overlays"). */
 DADOZ_API int32_t DADOZ_CALL ekdxos(ekdx_overlay *handle, int32_t force);
 
 /* Releases the handle with every overlay. Returns 0. */
