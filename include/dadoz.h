@@ -236,8 +236,8 @@ DADOZ_API void DADOZ_CALL ekdxfm(void *block);
  *         characters;
  *   2639  no memory for the handle;
  *   2641  no memory for the copy of the path, or memory ran out while the
- *         products were read (a handle is never given for part of a file
- *         cut short for want of memory);
+ *         file was opened or its products were read (a handle is never
+ *         given for part of a file cut short for want of memory);
  *   2640  the file's status cannot be read.
  * A file may hold at most 65535 products: reading stops after that many,
  * as at a record that does not fit. */
@@ -413,8 +413,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxpr(ekdx_product *handle);
  *         characters;
  *   2649  no memory for the handle;
  *   2641  no memory for the copy of the path, or memory ran out while the
- *         entries or their references were read (a handle is never given
- *         for part of a file cut short for want of memory);
+ *         file was opened or its entries or their references were read (a
+ *         handle is never given for part of a file cut short for want of
+ *         memory);
  *   2640  the file's status cannot be read.
  * A file may hold at most 65535 entries: reading stops after that many, as
  * at a record that does not fit. */
@@ -587,10 +588,10 @@ DADOZ_API int32_t DADOZ_CALL ekdxrr(ekdx_registry *handle);
  * extension: ".", "dir\.", "C:", or a path with a directory, base name or
  * extension longer than 1023 characters) or a read of it fails part way (no
  * handle is given for the groups before the failure); 2672 when no memory
- * for the handle; 2641 when memory runs out while reading; 2640 when the
- * file's status cannot be read; no message
- * (*err NULL) when a record anywhere in the file does not follow the map
- * format. Release the handle with ekdxmr(). */
+ * for the handle; 2641 when memory runs out while the file is opened or
+ * read; 2640 when the file's status cannot be read; no message (*err NULL)
+ * when a record anywhere in the file does not follow the map format.
+ * Release the handle with ekdxmr(). */
 DADOZ_API ekdx_map *DADOZ_CALL ekdxml(const char *path, char **err, int32_t platform_code);
 
 /* Gives copies of the names of all groups in file order: *names a new array

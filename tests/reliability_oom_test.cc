@@ -79,6 +79,58 @@ TEST_P(OutOfMemory, EveryAllocationFromTheKthFails) {
   run_scenario(scenario, scenario.nomem_codes, allocation_injector(true));
 }
 
+// A load that runs out of memory fails as out of memory wherever that
+// happens, also while the file is opened: the caller is never told that a
+// file it may read (or a missing one it may create) cannot be opened.
+TEST_F(OutOfMemory, ALoadIsNeverToldAFileItCouldOpenCannotBeOpened) {
+  struct Case {
+    const char *kind;
+    bool exists;
+    std::int32_t cannot_open;
+  };
+  const Case cases[] = {
+      {"product", true, DADOZ_MSG_PRODUCT_FILE_OPEN},
+      {"product", false, DADOZ_MSG_PRODUCT_FILE_OPEN},
+      {"registry", true, DADOZ_MSG_REGISTRY_FILE_OPEN},
+      {"registry", false, DADOZ_MSG_REGISTRY_FILE_OPEN},
+      {"map", true, DADOZ_MSG_MAP_FILE_OPEN},
+      {"map", false, DADOZ_MSG_MAP_FILE_OPEN},
+  };
+  for (const Case &c : cases) {
+    const std::string kind = c.kind;
+    const std::string cannot_open = testing::message_text(c.cannot_open);
+    ASSERT_NE(cannot_open, "<null>");
+    bool loaded = false;
+    for (std::uint64_t k = 1; !loaded && k < 100000; ++k) {
+      World world;
+      char *err = nullptr;
+      void *handle = nullptr;
+      alloc_testing::fail_at(k);
+      if (kind == "product") {
+        handle = ekdxpl((c.exists ? world.product_path : world.new_product_path).c_str(), &err);
+      } else if (kind == "map") {
+        handle = ekdxml((c.exists ? world.map_path : world.new_map_path).c_str(), &err, 912);
+      } else {
+        handle = ekdxrl(world.registry_dir.c_str(), c.exists ? "MAIN" : "NEW", nullptr, &err);
+      }
+      loaded = !alloc_testing::failed();
+      alloc_testing::fail_at(0);
+      const std::string message = testing::take(err);
+      if (handle == nullptr) {
+        EXPECT_NE(message, cannot_open)
+            << kind << (c.exists ? "" : " (new file)") << ", allocation " << k;
+      } else if (kind == "product") {
+        ekdxpr(static_cast<ekdx_product *>(handle));
+      } else if (kind == "map") {
+        ekdxmr(static_cast<ekdx_map *>(handle));
+      } else {
+        ekdxrr(static_cast<ekdx_registry *>(handle));
+      }
+    }
+    EXPECT_TRUE(loaded) << kind;
+  }
+}
+
 #ifndef _WIN32
 // A load through a link to no file makes the file the link names; when the
 // load then runs out of memory it removes that file again, never the link.

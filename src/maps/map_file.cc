@@ -172,6 +172,7 @@ MapHandle *map_load(Context *context, const char *path, char **err, std::int32_t
 // Loads into the new handle `map`; on failure releases it and gives null.
 MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const PathParts &parts,
                     const std::string &joined, char **err, std::int32_t platform_code) {
+  const std::uint64_t refused = mem_failures();
   map->names = namespace_create(context, nullptr, kNamespaceBuckets);
   map->quoted = symtab_create(context, kQuotedSymbolBuckets);
   map->groups = nullptr;
@@ -189,14 +190,15 @@ MapHandle *map_fill(Context *context, MapHandle *map, const char *path, const Pa
     status = file_fingerprint(joined.c_str(), &map->fingerprint);
   }
   map->reader = token_stream_open(context, map->quoted, map->names, parts);
-  if (map->reader == nullptr) {
+  // A stream or a status that could not be had for want of memory says
+  // nothing of the file: the load fails as out of memory.
+  if (map->reader == nullptr || status != 0) {
+    const std::int32_t message = status == kFileNoMemory || mem_failures() != refused
+                                     ? DADOZ_MSG_NOMEM
+                                 : map->reader == nullptr ? DADOZ_MSG_MAP_FILE_OPEN
+                                                          : DADOZ_MSG_FILE_STATUS;
     map_release(context, map);
-    set_error_text(DADOZ_MSG_MAP_FILE_OPEN, err);
-    return nullptr;
-  }
-  if (status != 0) {
-    map_release(context, map);
-    set_error_text(DADOZ_MSG_FILE_STATUS, err);
+    set_error_text(message, err);
     return nullptr;
   }
 

@@ -112,6 +112,11 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
   // read, so that a change another program makes while it is read is seen by
   // the save.
   std::int32_t status = kFileIoError;
+  // A stream that could not be opened for want of memory says nothing of
+  // the file: that load fails as out of memory, not as a file that cannot
+  // be opened.
+  const std::uint64_t refused = mem_failures();
+  bool out_of_memory = false;
   file->names = namespace_create(context, nullptr, kNamespaceBuckets);
   file->quoted = symtab_create(context, kQuotedSymbolBuckets);
   if (file->names != nullptr && file->quoted != nullptr) {
@@ -134,13 +139,15 @@ RecordFileOpen record_file_open(Context *context, RecordFile *file, const char *
       }
     } catch (const std::bad_alloc &) {
       file->reader = nullptr;
+      out_of_memory = true;
     }
   }
   if (file->reader == nullptr) {
+    out_of_memory = out_of_memory || mem_failures() != refused;
     record_file_load_done(file, false);
     release_names(context, file);
     release_paths(file);
-    return RecordFileOpen::cannot_open;
+    return out_of_memory ? RecordFileOpen::no_memory : RecordFileOpen::cannot_open;
   }
 
   // A file that another program made between the look and the read.
