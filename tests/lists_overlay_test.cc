@@ -205,12 +205,21 @@ TEST_F(OverlayTest, NullHandleMissingFileAndUnknownNames) {
   char **array = nullptr;
   std::uint16_t count = 0;
   const char *list[] = {"X"};
+  // A null handle leaves the caller's out arguments as they were.
+  char kept_text[] = "kept";
+  char *kept_array[] = {kept_text};
+  text = kept_text;
+  array = kept_array;
+  count = 7;
   EXPECT_EQ(ekdxogl(nullptr, &array, &count), DADOZ_OVERLAY_NULL_HANDLE);
   EXPECT_EQ(ekdxoi(nullptr, "A"), DADOZ_OVERLAY_NULL_HANDLE);
   EXPECT_EQ(ekdxod(nullptr, "A"), DADOZ_OVERLAY_NULL_HANDLE);
   EXPECT_EQ(ekdxogd(nullptr, "A", &text), DADOZ_OVERLAY_NULL_HANDLE);
   EXPECT_EQ(ekdxosd(nullptr, "A", "x"), DADOZ_OVERLAY_NULL_HANDLE);
   EXPECT_EQ(ekdxogm(nullptr, "A", &array, &count), DADOZ_OVERLAY_NULL_HANDLE);
+  EXPECT_EQ(text, kept_text);
+  EXPECT_EQ(array, kept_array);
+  EXPECT_EQ(count, 7);
   EXPECT_EQ(ekdxosm(nullptr, "A", list, 1, &err), DADOZ_OVERLAY_NULL_HANDLE);
   EXPECT_EQ(ekdxos(nullptr, 1), DADOZ_OVERLAY_NULL_HANDLE);
   EXPECT_EQ(ekdxor(nullptr), DADOZ_OVERLAY_NULL_HANDLE);

@@ -572,6 +572,9 @@ TEST_F(ReleaseTest, NullHandleAndNamesNotFoundGiveTheirCodes) {
   char **array = nullptr;
   std::uint16_t count = 0;
   const char *list[] = {"P1"};
+  // A null handle leaves the caller's out arguments as they were.
+  char kept_text[] = "kept";
+  char *kept_array[] = {kept_text};
   using Get = std::int32_t (*)(ekdx_release *, const char *, char **);
   using Set = std::int32_t (*)(ekdx_release *, const char *, const char *);
   const Get release_gets[] = {ekdxlgd, ekdxlgv, ekdxlgpn};
@@ -579,7 +582,9 @@ TEST_F(ReleaseTest, NullHandleAndNamesNotFoundGiveTheirCodes) {
   const Get package_gets[] = {ekdxlpgd, ekdxlpgv, ekdxlpgo, ekdxlpgov, ekdxlpgm, ekdxlpgl};
   const Set package_sets[] = {ekdxlpsd, ekdxlpsv, ekdxlpso, ekdxlpsov, ekdxlpsm, ekdxlpsl};
   for (Get get : release_gets) {
+    text = kept_text;
     EXPECT_EQ(get(nullptr, "R1", &text), DADOZ_RELEASE_NULL_HANDLE);
+    EXPECT_EQ(text, kept_text);
     EXPECT_EQ(get(h, "R9", &text), DADOZ_RELEASE_NOT_FOUND);
     EXPECT_EQ(text, nullptr);
   }
@@ -588,7 +593,9 @@ TEST_F(ReleaseTest, NullHandleAndNamesNotFoundGiveTheirCodes) {
     EXPECT_EQ(set(h, "R9", "x"), DADOZ_RELEASE_NOT_FOUND);
   }
   for (Get get : package_gets) {
+    text = kept_text;
     EXPECT_EQ(get(nullptr, "P1", &text), DADOZ_RELEASE_NULL_HANDLE);
+    EXPECT_EQ(text, kept_text);
     EXPECT_EQ(get(h, "Base", &text), DADOZ_PACKAGE_NOT_FOUND);  // by section name only
     EXPECT_EQ(text, nullptr);
   }
@@ -596,11 +603,15 @@ TEST_F(ReleaseTest, NullHandleAndNamesNotFoundGiveTheirCodes) {
     EXPECT_EQ(set(nullptr, "P1", "x"), DADOZ_RELEASE_NULL_HANDLE);
     EXPECT_EQ(set(h, "P9", "x"), DADOZ_PACKAGE_NOT_FOUND);
   }
+  array = kept_array;
+  count = 7;
   EXPECT_EQ(ekdxlgl(nullptr, &array, &count), DADOZ_RELEASE_NULL_HANDLE);
+  EXPECT_EQ(ekdxlgp(nullptr, "R1", &array, &count), DADOZ_RELEASE_NULL_HANDLE);
+  EXPECT_EQ(array, kept_array);
+  EXPECT_EQ(count, 7);
   EXPECT_EQ(ekdxli(nullptr, "R"), DADOZ_RELEASE_NULL_HANDLE);
   EXPECT_EQ(ekdxld(nullptr, "R1"), DADOZ_RELEASE_NULL_HANDLE);
   EXPECT_EQ(ekdxld(h, "R9"), DADOZ_RELEASE_NOT_FOUND);
-  EXPECT_EQ(ekdxlgp(nullptr, "R1", &array, &count), DADOZ_RELEASE_NULL_HANDLE);
   EXPECT_EQ(ekdxlgp(h, "R9", &array, &count), DADOZ_RELEASE_NOT_FOUND);
   EXPECT_EQ(ekdxlsp(nullptr, "R1", list, 1), DADOZ_RELEASE_NULL_HANDLE);
   EXPECT_EQ(ekdxlsp(h, "R9", list, 1), DADOZ_PACKAGE_RELEASE_NOT_FOUND);

@@ -106,9 +106,9 @@ DADOZ_API ekdx_overlay *DADOZ_CALL ekdxol(const char *file_name, char **err) {
 
 DADOZ_API int32_t DADOZ_CALL ekdxogl(ekdx_overlay *handle, char ***names, uint16_t *count) {
   return guarded(DADOZ_OK, DADOZ_OK, [&]() -> int32_t {
+    if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;  // out left as it was
     if (names != nullptr) *names = nullptr;
     if (count != nullptr) *count = 0;
-    if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;
     lists::caller_names(handle->overlays, names, count);
     return DADOZ_OK;
   });
@@ -124,8 +124,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxod(ekdx_overlay *handle, const char *name) {
 
 DADOZ_API int32_t DADOZ_CALL ekdxogd(ekdx_overlay *handle, const char *name, char **out) {
   return guarded(DADOZ_OK, DADOZ_OK, [&]() -> int32_t {
+    if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;  // out left as it was
     if (out != nullptr) *out = nullptr;
-    if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;
     lists::Overlay *overlay = lists::find_overlay(handle, name);
     if (overlay == nullptr) return DADOZ_OVERLAY_NOT_FOUND;
     if (out != nullptr) *out = lists::caller_copy(overlay->description());
@@ -146,9 +146,9 @@ DADOZ_API int32_t DADOZ_CALL ekdxosd(ekdx_overlay *handle, const char *name, con
 DADOZ_API int32_t DADOZ_CALL ekdxogm(ekdx_overlay *handle, const char *name, char ***products,
                                      uint16_t *count) {
   return guarded(DADOZ_OK, DADOZ_OK, [&]() -> int32_t {
+    if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;  // out left as it was
     if (products != nullptr) *products = nullptr;
     if (count != nullptr) *count = 0;
-    if (handle == nullptr) return DADOZ_OVERLAY_NULL_HANDLE;
     lists::Overlay *overlay = lists::find_overlay(handle, name);
     if (overlay == nullptr) return DADOZ_OVERLAY_NOT_FOUND;
     lists::caller_array(

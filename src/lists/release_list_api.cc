@@ -34,8 +34,8 @@ void set_out(char **out, std::string_view value) noexcept {
 
 // The getters and setters of one text field of a release.
 std::int32_t release_get(ekdx_release *handle, const char *name, char **out, Release::Field field) {
+  if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;  // out left as it was
   if (out != nullptr) *out = nullptr;
-  if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
   Release *release = find_release(handle, name);
   if (release == nullptr) return DADOZ_RELEASE_NOT_FOUND;
   set_out(out, release->get(field));
@@ -53,8 +53,8 @@ std::int32_t release_set(ekdx_release *handle, const char *name, const char *tex
 
 std::int32_t package_get(ekdx_release *handle, const char *section, char **out,
                          Package::Field field) {
+  if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;  // out left as it was
   if (out != nullptr) *out = nullptr;
-  if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
   PackageNode *node = find_package(handle, section);
   if (node == nullptr) return DADOZ_PACKAGE_NOT_FOUND;
   set_out(out, node->package.get(field));
@@ -193,9 +193,9 @@ DADOZ_API ekdx_release *DADOZ_CALL ekdxll(const char *file_name, char **err) {
 
 DADOZ_API int32_t DADOZ_CALL ekdxlgl(ekdx_release *handle, char ***names, uint16_t *count) {
   return guarded(DADOZ_OK, DADOZ_OK, [&]() -> int32_t {
+    if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;  // out left as it was
     if (names != nullptr) *names = nullptr;
     if (count != nullptr) *count = 0;
-    if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
     dadoz::lists::caller_names(handle->releases, names, count);
     return DADOZ_OK;
   });
@@ -227,9 +227,9 @@ DADOZ_RELEASE_FIELD(ekdxlgpn, ekdxlspn, kPartNumber)
 DADOZ_API int32_t DADOZ_CALL ekdxlgp(ekdx_release *handle, const char *name, char ***names,
                                      uint16_t *count) {
   return guarded(DADOZ_OK, DADOZ_OK, [&]() -> int32_t {
+    if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;  // out left as it was
     if (names != nullptr) *names = nullptr;
     if (count != nullptr) *count = 0;
-    if (handle == nullptr) return DADOZ_RELEASE_NULL_HANDLE;
     Release *release = dadoz::lists::find_release(handle, name);
     if (release == nullptr) return DADOZ_RELEASE_NOT_FOUND;
     dadoz::lists::caller_array(
