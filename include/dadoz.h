@@ -814,7 +814,8 @@ DADOZ_API int32_t DADOZ_CALL ekdxlpsl(ekdx_release *handle, const char *section,
  * name or package section name that is empty, blanks only or holds a comma)
  * or a section would be read under another's name (a release or package
  * section named "General", a package section named like a release, two
- * releases or two packages whose names differ only in blanks around them);
+ * releases whose names differ only in blanks around them; packages named
+ * so are one package);
  * 1041 when memory ran out while the file was loaded. Nothing is written
  * with 1040 or 1041. */
 DADOZ_API int32_t DADOZ_CALL ekdxls(ekdx_release *handle, int32_t force);
