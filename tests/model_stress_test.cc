@@ -30,42 +30,8 @@
 #include "runtime/alloc.h"
 #include "support/env_guard.h"
 #include "support/library_files.h"
+#include "support/library_new.h"  // C++ allocations may fail as the library's do
 #include "support/temp_dir.h"
-
-// C++ allocations go through the library's allocation function too, so the
-// failing allocation may be any of them.
-void *operator new(std::size_t size) {
-  void *block = dadoz::mem_alloc(size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-void *operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  return dadoz::mem_alloc(size);
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-  return dadoz::mem_alloc(size);
-}
-void operator delete(void *block) noexcept {
-  dadoz::mem_free(block);
-}
-void operator delete[](void *block) noexcept {
-  dadoz::mem_free(block);
-}
-void operator delete(void *block, std::size_t) noexcept {
-  dadoz::mem_free(block);
-}
-void operator delete[](void *block, std::size_t) noexcept {
-  dadoz::mem_free(block);
-}
-void operator delete(void *block, const std::nothrow_t &) noexcept {
-  dadoz::mem_free(block);
-}
-void operator delete[](void *block, const std::nothrow_t &) noexcept {
-  dadoz::mem_free(block);
-}
 
 namespace dadoz {
 namespace {
