@@ -54,6 +54,78 @@ bool same_name(const std::string &a, const std::string &b) {
   return lower(a) == lower(b);
 }
 
+// The index of the first or the last item whose key is that name, letter
+// case aside; -1 when none is.
+template <class T>
+int find_first_named(const std::vector<T> &items, const std::string &name,
+                     std::string T::*key = &T::name) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (same_name(items[i].*key, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+template <class T>
+int find_last_named(const std::vector<T> &items, const std::string &name) {
+  for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
+    if (same_name(items[i].name, name)) return i;
+  }
+  return -1;
+}
+
+// The texts of an array the library gave, each followed by ",".
+std::string listed(char **names, std::uint16_t count) {
+  std::string text;
+  for (const std::string &n : testing::take_array(names, count)) text += n + ",";
+  return text;
+}
+
+// A field of a product or registry entry: its letters, getter and setter.
+template <class Handle>
+struct RecordField {
+  const char *letters;
+  std::int32_t (*get)(Handle *, const char *, char **, char **);
+  std::int32_t (*set)(Handle *, const char *, const char *, char **);
+};
+
+// A field of a release or package: its letters, getter and setter, and
+// where the model holds it.
+using ReleaseGetter = std::int32_t (*)(ekdx_release *, const char *, char **);
+using ReleaseSetter = std::int32_t (*)(ekdx_release *, const char *, const char *);
+template <class Item>
+struct SectionField {
+  const char *letters;
+  ReleaseGetter get;
+  ReleaseSetter set;
+  std::string Item::*field;
+};
+
+// A getter's call, with or without an error text to drop.
+template <class Handle>
+std::int32_t call_getter(std::int32_t (*get)(Handle *, const char *, char **, char **), Handle *h,
+                         const char *name, char **out) {
+  char *err = nullptr;
+  const std::int32_t code = get(h, name, out, &err);
+  ekdxfm(err);
+  return code;
+}
+template <class Handle>
+std::int32_t call_getter(std::int32_t (*get)(Handle *, const char *, char **), Handle *h,
+                         const char *name, char **out) {
+  return get(h, name, out);
+}
+
+// What each field's getter gives for the name: " code=text" in turn.
+template <class Handle, class Field, std::size_t N>
+std::string field_texts(Handle *h, const std::string &name, const Field (&fields)[N]) {
+  std::string text;
+  for (const Field &f : fields) {
+    char *out = nullptr;
+    const std::int32_t c = call_getter(f.get, h, name.c_str(), &out);
+    text += " " + std::to_string(c) + "=" + take(out);
+  }
+  return text;
+}
+
 // A text argument: a value, or the null pointer.
 using Text = std::optional<std::string>;
 
@@ -343,18 +415,8 @@ struct ProductModel {
   bool maybe_modified = false;  // a setter failed after marking the handle
   bool changed_outside = false;
 
-  int find_last(const std::string &name) const {
-    for (int i = static_cast<int>(products.size()) - 1; i >= 0; --i) {
-      if (same_name(products[i].name, name)) return i;
-    }
-    return -1;
-  }
-  int find_first(const std::string &name) const {
-    for (std::size_t i = 0; i < products.size(); ++i) {
-      if (same_name(products[i].name, name)) return static_cast<int>(i);
-    }
-    return -1;
-  }
+  int find_last(const std::string &name) const { return find_last_named(products, name); }
+  int find_first(const std::string &name) const { return find_first_named(products, name); }
   bool writable() const {
     for (const Product &p : products) {
       if (!p.number || !p.size || !is_record_name(p.name) || !is_record_name(p.parent))
@@ -421,14 +483,7 @@ ProductModel initial_products() {
   return m;
 }
 
-using ProductGetter = std::int32_t (*)(ekdx_product *, const char *, char **, char **);
-using ProductSetter = std::int32_t (*)(ekdx_product *, const char *, const char *, char **);
-
-struct ProductField {
-  const char *letters;
-  ProductGetter get;
-  ProductSetter set;
-};
+using ProductField = RecordField<ekdx_product>;
 
 const ProductField kProductFields[] = {
     {"i", ekdxpgi, ekdxpsi},    {"p", ekdxpgp, ekdxpsp},   {"v", ekdxpgv, ekdxpsv},
@@ -493,18 +548,9 @@ std::string digest_products(ekdx_product *h, const std::vector<std::string> &que
   const std::int32_t code = ekdxpln(h, &names, &count, &err);
   ekdxfm(err);
   text += "list " + std::to_string(code) + ":";
-  for (const std::string &n : testing::take_array(names, count)) text += n + ",";
-  text += "\n";
+  text += listed(names, count) + "\n";
   for (const std::string &q : queries) {
-    text += q;
-    for (const ProductField &f : kProductFields) {
-      char *out = nullptr;
-      const std::int32_t c = f.get(h, q.c_str(), &out, &err);
-      ekdxfm(err);
-      err = nullptr;
-      text += " " + std::to_string(c) + "=" + take(out);
-    }
-    text += "\n";
+    text += q + field_texts(h, q, kProductFields) + "\n";
   }
   return text;
 }
@@ -521,6 +567,14 @@ std::string digest_products(const ProductModel &m, const std::vector<std::string
     text += "\n";
   }
   return text;
+}
+
+// A handle read for the names the model asks about, and the model itself.
+std::string digest(ekdx_product *h, const ProductModel &m) {
+  return digest_products(h, product_queries(m));
+}
+std::string digest(const ProductModel &m) {
+  return digest_products(m, product_queries(m));
 }
 
 // ---------------------------------------------------------------------------
@@ -545,18 +599,8 @@ struct RegistryModel {
   bool maybe_modified = false;
   bool changed_outside = false;
 
-  int find_last(const std::string &name) const {
-    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
-      if (same_name(entries[i].name, name)) return i;
-    }
-    return -1;
-  }
-  int find_first(const std::string &name) const {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (same_name(entries[i].name, name)) return static_cast<int>(i);
-    }
-    return -1;
-  }
+  int find_last(const std::string &name) const { return find_last_named(entries, name); }
+  int find_first(const std::string &name) const { return find_first_named(entries, name); }
   const Entry *by_id(int id) const {
     for (const Entry &e : entries) {
       if (e.id == id) return &e;
@@ -642,14 +686,7 @@ RegistryModel initial_registry() {
   return m;
 }
 
-using RegistryGetter = std::int32_t (*)(ekdx_registry *, const char *, char **, char **);
-using RegistrySetter = std::int32_t (*)(ekdx_registry *, const char *, const char *, char **);
-
-struct RegistryField {
-  const char *letters;
-  RegistryGetter get;
-  RegistrySetter set;
-};
+using RegistryField = RecordField<ekdx_registry>;
 
 const RegistryField kRegistryFields[] = {{"i", ekdxrgi, ekdxrsi},    {"p", ekdxrgp, ekdxrsp},
                                          {"v", ekdxrgv, ekdxrsv},    {"b", ekdxrgb, ekdxrsb},
@@ -706,25 +743,16 @@ std::string digest_registry(ekdx_registry *h, const std::vector<std::string> &qu
   const std::int32_t code = ekdxrln(h, &names, &count, &err);
   ekdxfm(err);
   text += "list " + std::to_string(code) + ":";
-  for (const std::string &n : testing::take_array(names, count)) text += n + ",";
-  text += "\n";
+  text += listed(names, count) + "\n";
   for (const std::string &q : queries) {
     text += q;
-    for (const RegistryField &f : kRegistryFields) {
-      char *out = nullptr;
-      err = nullptr;
-      const std::int32_t c = f.get(h, q.c_str(), &out, &err);
-      ekdxfm(err);
-      text += " " + std::to_string(c) + "=" + take(out);
-    }
+    text += field_texts(h, q, kRegistryFields);
     char **refs = nullptr;
     std::uint16_t ref_count = 0;
     err = nullptr;
     const std::int32_t c = ekdxrgr(h, q.c_str(), &ref_count, &refs, &err);
     ekdxfm(err);
-    text += " r" + std::to_string(c) + "=";
-    for (const std::string &n : testing::take_array(refs, ref_count)) text += n + ",";
-    text += "\n";
+    text += " r" + std::to_string(c) + "=" + listed(refs, ref_count) + "\n";
   }
   return text;
 }
@@ -746,6 +774,13 @@ std::string digest_registry(const RegistryModel &m, const std::vector<std::strin
     text += "\n";
   }
   return text;
+}
+
+std::string digest(ekdx_registry *h, const RegistryModel &m) {
+  return digest_registry(h, registry_queries(m));
+}
+std::string digest(const RegistryModel &m) {
+  return digest_registry(m, registry_queries(m));
 }
 
 // ---------------------------------------------------------------------------
@@ -790,17 +825,9 @@ struct ReleaseModel {
   bool modified = false;
   bool file_changed = false;  // since the load
 
-  int find_release(const std::string &name) const {
-    for (std::size_t i = 0; i < releases.size(); ++i) {
-      if (same_name(releases[i].name, name)) return static_cast<int>(i);
-    }
-    return -1;
-  }
+  int find_release(const std::string &name) const { return find_first_named(releases, name); }
   int find_package(const std::string &section) const {
-    for (std::size_t i = 0; i < packages.size(); ++i) {
-      if (same_name(packages[i].section, section)) return static_cast<int>(i);
-    }
-    return -1;
+    return find_first_named(packages, section, &Package::section);
   }
   // Registers a package made of that section name (or counts it once more);
   // gives the registered section name.
@@ -887,25 +914,12 @@ ReleaseModel initial_releases() {
   return m;
 }
 
-using ReleaseGetter = std::int32_t (*)(ekdx_release *, const char *, char **);
-using ReleaseSetter = std::int32_t (*)(ekdx_release *, const char *, const char *);
-
-struct ReleaseField {
-  const char *letters;
-  ReleaseGetter get;
-  ReleaseSetter set;
-  std::string Release::*field;
-};
+using ReleaseField = SectionField<Release>;
 const ReleaseField kReleaseFields[] = {{"d", ekdxlgd, ekdxlsd, &Release::description},
                                        {"v", ekdxlgv, ekdxlsv, &Release::version},
                                        {"pn", ekdxlgpn, ekdxlspn, &Release::part_number}};
 
-struct PackageField {
-  const char *letters;
-  ReleaseGetter get;
-  ReleaseSetter set;
-  std::string Package::*field;
-};
+using PackageField = SectionField<Package>;
 const PackageField kPackageFields[] = {{"d", ekdxlpgd, ekdxlpsd, &Package::description},
                                        {"v", ekdxlpgv, ekdxlpsv, &Package::version},
                                        {"o", ekdxlpgo, ekdxlpso, &Package::os},
@@ -929,29 +943,18 @@ std::string digest_releases(ekdx_release *h, const std::vector<std::string> &rel
   char **names = nullptr;
   std::uint16_t count = 0;
   std::string text = "list " + std::to_string(ekdxlgl(h, &names, &count)) + ":";
-  for (const std::string &n : testing::take_array(names, count)) text += n + ",";
-  text += "\n";
+  text += listed(names, count) + "\n";
   for (const std::string &q : releases) {
     text += q;
-    for (const ReleaseField &f : kReleaseFields) {
-      char *out = nullptr;
-      const std::int32_t c = f.get(h, q.c_str(), &out);
-      text += " " + std::to_string(c) + "=" + take(out);
-    }
+    text += field_texts(h, q, kReleaseFields);
     char **packages = nullptr;
     std::uint16_t package_count = 0;
     text += " p" + std::to_string(ekdxlgp(h, q.c_str(), &packages, &package_count)) + "=";
-    for (const std::string &n : testing::take_array(packages, package_count)) text += n + ",";
-    text += "\n";
+    text += listed(packages, package_count) + "\n";
   }
   for (const std::string &q : sections) {
     text += q;
-    for (const PackageField &f : kPackageFields) {
-      char *out = nullptr;
-      const std::int32_t c = f.get(h, q.c_str(), &out);
-      text += " " + std::to_string(c) + "=" + take(out);
-    }
-    text += "\n";
+    text += field_texts(h, q, kPackageFields) + "\n";
   }
   return text;
 }
@@ -988,6 +991,13 @@ std::string digest_releases(const ReleaseModel &m, const std::vector<std::string
   return text;
 }
 
+std::string digest(ekdx_release *h, const ReleaseModel &m) {
+  return digest_releases(h, release_queries(m), section_queries(m));
+}
+std::string digest(const ReleaseModel &m) {
+  return digest_releases(m, release_queries(m), section_queries(m));
+}
+
 struct Overlay {
   std::string name, description;
   std::vector<std::string> products;
@@ -998,12 +1008,7 @@ struct OverlayModel {
   bool modified = false;
   bool file_changed = false;
 
-  int find(const std::string &name) const {
-    for (std::size_t i = 0; i < overlays.size(); ++i) {
-      if (same_name(overlays[i].name, name)) return static_cast<int>(i);
-    }
-    return -1;
-  }
+  int find(const std::string &name) const { return find_first_named(overlays, name); }
   bool writable() const {
     std::vector<std::string> names;
     for (const Overlay &o : overlays) {
@@ -1055,8 +1060,7 @@ std::string digest_overlays(ekdx_overlay *h, const std::vector<std::string> &que
   char **names = nullptr;
   std::uint16_t count = 0;
   std::string text = "list " + std::to_string(ekdxogl(h, &names, &count)) + ":";
-  for (const std::string &n : testing::take_array(names, count)) text += n + ",";
-  text += "\n";
+  text += listed(names, count) + "\n";
   for (const std::string &q : queries) {
     char *out = nullptr;
     const std::int32_t described = ekdxogd(h, q.c_str(), &out);
@@ -1064,8 +1068,7 @@ std::string digest_overlays(ekdx_overlay *h, const std::vector<std::string> &que
     char **products = nullptr;
     std::uint16_t product_count = 0;
     text += " m" + std::to_string(ekdxogm(h, q.c_str(), &products, &product_count)) + "=";
-    for (const std::string &n : testing::take_array(products, product_count)) text += n + ",";
-    text += "\n";
+    text += listed(products, product_count) + "\n";
   }
   return text;
 }
@@ -1085,6 +1088,27 @@ std::string digest_overlays(const OverlayModel &m, const std::vector<std::string
     text += "\n";
   }
   return text;
+}
+
+std::string digest(ekdx_overlay *h, const OverlayModel &m) {
+  return digest_overlays(h, overlay_queries(m));
+}
+std::string digest(const OverlayModel &m) {
+  return digest_overlays(m, overlay_queries(m));
+}
+
+// Releases a handle of any of the four kinds.
+std::int32_t release_handle(ekdx_product *h) {
+  return ekdxpr(h);
+}
+std::int32_t release_handle(ekdx_registry *h) {
+  return ekdxrr(h);
+}
+std::int32_t release_handle(ekdx_release *h) {
+  return ekdxlr(h);
+}
+std::int32_t release_handle(ekdx_overlay *h) {
+  return ekdxor(h);
 }
 
 // ---------------------------------------------------------------------------
@@ -1139,19 +1163,26 @@ class ModelStress {
   fs::path release_file() const { return file("setup.rel"); }
   fs::path overlay_file() const { return file("setup.ovl"); }
 
-  void load_all() {
+  // Loads a handle on the file of its kind; the error text goes to `err`.
+  void load(ekdx_product *&h, char **err) const { h = ekdxpl(product_path_.c_str(), err); }
+  void load(ekdx_registry *&h, char **err) const {
+    h = ekdxrl(registry_dir_.c_str(), "MAIN", nullptr, err);
+  }
+  void load(ekdx_release *&h, char **err) const { h = ekdxll(release_path_.c_str(), err); }
+  void load(ekdx_overlay *&h, char **err) const { h = ekdxol(overlay_path_.c_str(), err); }
+  // The same, dropping the error text.
+  template <class Handle>
+  void load(Handle *&h) const {
     char *err = nullptr;
-    product_ = ekdxpl(product_path_.c_str(), &err);
+    load(h, &err);
     ekdxfm(err);
-    err = nullptr;
-    registry_handle_ = ekdxrl(registry_dir_.c_str(), "MAIN", nullptr, &err);
-    ekdxfm(err);
-    err = nullptr;
-    release_ = ekdxll(release_path_.c_str(), &err);
-    ekdxfm(err);
-    err = nullptr;
-    overlay_ = ekdxol(overlay_path_.c_str(), &err);
-    ekdxfm(err);
+  }
+
+  void load_all() {
+    load(product_);
+    load(registry_handle_);
+    load(release_);
+    load(overlay_);
     ASSERT_NE(product_, nullptr);
     ASSERT_NE(registry_handle_, nullptr);
     ASSERT_NE(release_, nullptr);
@@ -1206,15 +1237,171 @@ class ModelStress {
     return false;
   }
 
-  // ---- products ----
+  // The judge of the calls of one step on a file, which holds the handle and
+  // the file as they are before the step: check(what, code, struck,
+  // expected, failure codes) as judge() above.
+  template <class Handle, class Model>
+  auto step_judge(const Injection &injection, Handle *const &handle, const Model &model,
+                  const fs::path &path) {
+    const std::string before = digest(handle, model);
+    const std::string file_before = read_file(path);
+    return [this, injection, &handle, &model, path, before, file_before](
+               const std::string &what, std::int32_t code, bool struck, std::int32_t expected,
+               const std::vector<std::int32_t> &failure_codes = {DADOZ_NOMEM}) {
+      return judge(
+          what, injection, struck, code, expected, failure_codes,
+          [&] { return digest(handle, model); }, before, path, file_before);
+    };
+  }
 
-  std::string product_digest_now() { return digest_products(product_, product_queries(products_)); }
+  // A list getter of a release or overlay handle under the injected
+  // failure gives what the model says ("code=name,..."), save that a copy
+  // that cannot be made gives a null array with 0.
+  template <class Get>
+  void check_list_getter(const std::string &call, const std::string &name,
+                         const Injection &injection, const std::string &expected, const Get &get) {
+    char **names = nullptr;
+    std::uint16_t count = 0;
+    Injection armed = injection;
+    armed.arm();
+    const std::int32_t code = get(&names, &count);
+    const bool struck = armed.disarm();
+    const bool none = names == nullptr;
+    const std::string got = std::to_string(code) + "=" + listed(names, count);
+    log_.add(call + " " + name + injection.describe() + " -> " + got);
+    if (!(struck && none && code == DADOZ_OK)) {
+      EXPECT_EQ(got, expected) << where(call);
+    }
+  }
+
+  // Another program adds `text` to the file.
+  void touch(const fs::path &path, const std::string &text, bool &flag, const std::string &what) {
+    write_file(path, read_file(path) + text);
+    flag = true;
+    log_.add(what + " file touched");
+  }
+
+  // What a save did: its code, whether the failure struck, and the file
+  // before and after it.
+  struct Saved {
+    std::int32_t code = 0;
+    bool struck = false;
+    std::string file_before, file_after;
+  };
+
+  // Runs a save under the injection; the handle must not change.
+  template <class Handle, class Model, class Save>
+  Saved run_save(const std::string &call, const Injection &injection, Handle *handle,
+                 const Model &model, const fs::path &path, const Save &save) {
+    Saved saved;
+    saved.file_before = read_file(path);
+    const std::string before = digest(handle, model);
+    Injection armed = injection;
+    armed.arm();
+    saved.code = save();
+    saved.struck = armed.disarm();
+    log_.add(call + injection.describe() + (saved.struck ? " (struck)" : "") + " -> " +
+             std::to_string(saved.code));
+    EXPECT_EQ(digest(handle, model), before) << where("a save changed the handle");
+    saved.file_after = read_file(path);
+    return saved;
+  }
+
+  // Judges a save's code: a code other than the model's must be one of
+  // `failure_codes` given when the failure struck, and the file must then be
+  // as it was; so too when the save was not to write. Gives true when the
+  // save wrote.
+  bool judge_save(const Saved &saved, std::int32_t expected, bool writes,
+                  const std::vector<std::int32_t> &failure_codes) {
+    const std::int32_t code = saved.code;
+    const std::string &file_before = saved.file_before, &file_after = saved.file_after;
+    if (code != expected) {
+      const bool allowed = saved.struck && std::find(failure_codes.begin(), failure_codes.end(),
+                                                     code) != failure_codes.end();
+      EXPECT_TRUE(allowed) << where("save gave " + std::to_string(code) + ", the model says " +
+                                    std::to_string(expected));
+      EXPECT_EQ(file_after, file_before) << where("a failed save changed the file");
+      return false;
+    }
+    if (code != DADOZ_OK || !writes) {
+      EXPECT_EQ(file_after, file_before) << where("a save that wrote nothing changed the file");
+      return false;
+    }
+    return true;
+  }
+
+  // A product or registry file is written when the handle was changed; a
+  // failed setter may or may not have marked it. The save then gives
+  // `changed_code` when another program changed the file.
+  template <class Model>
+  bool judge_record_save(const Saved &saved, const Model &m, std::int32_t changed_code) {
+    bool writes = m.modified;
+    if (!m.modified && m.maybe_modified) {
+      writes = saved.file_after != saved.file_before || saved.code != DADOZ_OK;
+    }
+    std::int32_t expected = DADOZ_OK;
+    if (writes) {
+      if (m.changed_outside)
+        expected = changed_code;
+      else if (!m.writable())
+        expected = DADOZ_UNWRITABLE_VALUE;
+    }
+    return judge_save(saved, expected, writes, {5, DADOZ_NOMEM, DADOZ_IO, DADOZ_FILE_STATUS});
+  }
+
+  // A release or overlay file is written when the save is forced, or when
+  // the handle was changed and the file was not.
+  template <class Model>
+  bool judge_section_save(const Saved &saved, const Model &m, bool force) {
+    const bool writes = force || (m.modified && !m.file_changed);
+    return judge_save(saved, writes && !m.writable() ? DADOZ_UNWRITABLE_VALUE : DADOZ_OK, writes,
+                      {DADOZ_NOMEM, DADOZ_PRODUCT_SAVE_FAILED});
+  }
+
+  // A second handle on the file a save wrote reads as the model of the file
+  // says.
+  template <class Handle, class Model>
+  void check_reads_back(const Model &file, const std::string &what) {
+    Handle *again = nullptr;
+    load(again);
+    ASSERT_NE(again, nullptr) << where("the saved " + what + " does not load");
+    EXPECT_EQ(digest(again, file), digest(file))
+        << where("the saved " + what + " reads back otherwise");
+    release_handle(again);
+  }
+
+  // Releases the handle and loads its file again under the injection; gives
+  // whether the failure struck.
+  template <class Handle>
+  bool reopen(Handle *&handle, const std::string &call, const Injection &injection) {
+    EXPECT_EQ(release_handle(handle), DADOZ_OK);
+    handle = nullptr;
+    Injection armed = injection;
+    char *err = nullptr;
+    armed.arm();
+    load(handle, &err);
+    const bool struck = armed.disarm();
+    ekdxfm(err);
+    log_.add(call + injection.describe() + (struck ? " (struck)" : "") +
+             (handle == nullptr ? " -> null" : ""));
+    return struck;
+  }
+
+  // A load that gave no handle must have been struck by the failure; the
+  // file then loads without it.
+  template <class Handle>
+  void load_again(Handle *&handle, bool struck, const std::string &what) {
+    EXPECT_TRUE(struck) << where(what + " does not load");
+    load(handle);
+    ASSERT_NE(handle, nullptr) << where(what + " does not load");
+  }
+
+  // ---- products ----
 
   void product_step() {
     const std::size_t what = random_.below(100);
     const Injection injection = choose_injection();
-    const std::string before = product_digest_now();
-    const std::string file_before = read_file(product_file());
+    const auto check = step_judge(injection, product_, products_, product_file());
     Injection armed = injection;
     char *err = nullptr;
     if (what < 15) {
@@ -1231,10 +1418,8 @@ class ModelStress {
         products_.atoms.maybe(name);
         products_.atoms.maybe(std::string("root"));
       }
-      if (judge(
-              "ekdxpi " + name + " " + show(location), injection, struck, code,
-              exists ? DADOZ_PRODUCT_EXISTS : DADOZ_OK, {DADOZ_NOMEM},
-              [this] { return product_digest_now(); }, before, product_file(), file_before) &&
+      if (check("ekdxpi " + name + " " + show(location), code, struck,
+                exists ? DADOZ_PRODUCT_EXISTS : DADOZ_OK) &&
           !exists) {
         Product p;
         p.name = products_.atoms.intern(name);
@@ -1255,11 +1440,7 @@ class ModelStress {
       const bool struck = armed.disarm();
       ekdxfm(err);
       const int i = products_.find_first(name);
-      if (judge(
-              "ekdxpd " + name, injection, struck, code, i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK,
-              {DADOZ_NOMEM}, [this] { return product_digest_now(); }, before, product_file(),
-              file_before) &&
-          i >= 0) {
+      if (check("ekdxpd " + name, code, struck, i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK) && i >= 0) {
         products_.products.erase(products_.products.begin() + i);
         products_.modified = true;
       }
@@ -1281,10 +1462,8 @@ class ModelStress {
         products_.maybe_modified = true;
         if (letters == "p") products_.atoms.maybe(text);
       }
-      if (judge(
-              "ekdxps" + letters + " " + name + " " + show(text), injection, struck, code,
-              i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK, {DADOZ_NOMEM},
-              [this] { return product_digest_now(); }, before, product_file(), file_before) &&
+      if (check("ekdxps" + letters + " " + name + " " + show(text), code, struck,
+                i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK) &&
           i >= 0) {
         product_set(products_.products[i], products_, letters, text);
         products_.modified = true;
@@ -1309,107 +1488,34 @@ class ModelStress {
     } else if (what < 92) {
       product_reload(injection);
     } else {
-      // Another program adds a comment to the file.
-      std::string text = read_file(product_file());
-      text += "# touched\n";
-      write_file(product_file(), text);
-      products_.changed_outside = true;
-      log_.add("product file touched");
+      touch(product_file(), "# touched\n", products_.changed_outside, "product");
     }
   }
 
   void product_save(const Injection &injection) {
-    const std::string file_before = read_file(product_file());
-    const std::string before = product_digest_now();
-    Injection armed = injection;
-    armed.arm();
-    const std::int32_t code = ekdxps(product_);
-    const bool struck = armed.disarm();
-    const std::string step = "ekdxps" + injection.describe() + (struck ? " (struck)" : "") +
-                             " -> " + std::to_string(code);
-    log_.add(step);
-    EXPECT_EQ(product_digest_now(), before) << where("a save changed the handle");
-    const std::string file_after = read_file(product_file());
-    std::int32_t expected = DADOZ_OK;
-    bool writes = products_.modified;
-    if (!products_.modified && products_.maybe_modified) {
-      // The failed setter may or may not have marked the handle.
-      writes = file_after != file_before || code != DADOZ_OK;
-    }
-    if (writes) {
-      if (products_.changed_outside)
-        expected = DADOZ_PRODUCT_SAVE_FAILED;
-      else if (!products_.writable()) {
-        expected = DADOZ_UNWRITABLE_VALUE;
-      }
-    }
-    if (code != expected) {
-      const bool allowed = struck && (code == 5 || code == DADOZ_NOMEM || code == DADOZ_IO ||
-                                      code == DADOZ_FILE_STATUS);
-      EXPECT_TRUE(allowed) << where("save gave " + std::to_string(code) + ", the model says " +
-                                    std::to_string(expected));
-      EXPECT_EQ(file_after, file_before) << where("a failed save changed the file");
-      return;
-    }
-    if (code != DADOZ_OK || !writes) {
-      EXPECT_EQ(file_after, file_before) << where("a save that wrote nothing changed the file");
-      return;
-    }
+    const Saved saved = run_save("ekdxps", injection, product_, products_, product_file(),
+                                 [this] { return ekdxps(product_); });
+    if (!judge_record_save(saved, products_, DADOZ_PRODUCT_SAVE_FAILED)) return;
     products_.modified = true;
     products_.maybe_modified = false;
     // What was written reads back as the model says.
     saved_products_ = products_.reloaded();
-
-    const ProductModel &file = *saved_products_;
-    char *err = nullptr;
-    ekdx_product *again = ekdxpl(product_path_.c_str(), &err);
-    ekdxfm(err);
-    ASSERT_NE(again, nullptr) << where("the saved file does not load");
-    const std::vector<std::string> queries = product_queries(file);
-    EXPECT_EQ(digest_products(again, queries), digest_products(file, queries))
-        << where("the saved file reads back otherwise");
-    ekdxpr(again);
+    check_reads_back<ekdx_product>(*saved_products_, "file");
   }
 
   void product_reload(const Injection &injection) {
-    EXPECT_EQ(ekdxpr(product_), DADOZ_OK);
-    product_ = nullptr;
-    Injection armed = injection;
-    char *err = nullptr;
-    armed.arm();
-    product_ = ekdxpl(product_path_.c_str(), &err);
-    const bool struck = armed.disarm();
-    ekdxfm(err);
-    log_.add("ekdxpr+ekdxpl" + injection.describe() + (struck ? " (struck)" : "") +
-             (product_ == nullptr ? " -> null" : ""));
-    if (product_ == nullptr) {
-      EXPECT_TRUE(struck) << where("the product file does not load");
-      err = nullptr;
-      product_ = ekdxpl(product_path_.c_str(), &err);
-      ekdxfm(err);
-      ASSERT_NE(product_, nullptr) << where("the product file does not load");
-    }
+    const bool struck = reopen(product_, "ekdxpr+ekdxpl", injection);
+    if (product_ == nullptr) load_again(product_, struck, "the product file");
     // The handle now holds what the file holds: what the model last saved.
-    products_ = last_saved_products();
-  }
-
-  // The products the file holds: the last model that was saved, read back.
-  ProductModel last_saved_products() {
-    ProductModel file = saved_products_ ? *saved_products_ : initial_products();
-    return file;
+    if (product_ != nullptr) products_ = saved_products_ ? *saved_products_ : initial_products();
   }
 
   // ---- registry ----
 
-  std::string registry_digest_now() {
-    return digest_registry(registry_handle_, registry_queries(registry_));
-  }
-
   void registry_step() {
     const std::size_t what = random_.below(100);
     const Injection injection = choose_injection();
-    const std::string before = registry_digest_now();
-    const std::string file_before = read_file(registry_file());
+    const auto check = step_judge(injection, registry_handle_, registry_, registry_file());
     Injection armed = injection;
     char *err = nullptr;
     RegistryModel &m = registry_;
@@ -1430,10 +1536,8 @@ class ModelStress {
         m.atoms.maybe(name);
         m.atoms.maybe(parent);
       }
-      if (judge(
-              "ekdxri " + name + " parent " + show(parent) + " date " + show(date), injection,
-              struck, code, exists ? DADOZ_REGISTRY_EXISTS : DADOZ_OK, {DADOZ_NOMEM},
-              [this] { return registry_digest_now(); }, before, registry_file(), file_before) &&
+      if (check("ekdxri " + name + " parent " + show(parent) + " date " + show(date), code, struck,
+                exists ? DADOZ_REGISTRY_EXISTS : DADOZ_OK) &&
           !exists) {
         Entry e;
         e.id = m.next_id++;
@@ -1468,11 +1572,7 @@ class ModelStress {
       const bool struck = armed.disarm();
       ekdxfm(err);
       const int i = m.find_first(name);
-      if (judge(
-              "ekdxrd " + name, injection, struck, code, i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK,
-              {DADOZ_NOMEM}, [this] { return registry_digest_now(); }, before, registry_file(),
-              file_before) &&
-          i >= 0) {
+      if (check("ekdxrd " + name, code, struck, i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK) && i >= 0) {
         const int id = m.entries[i].id;
         m.entries.erase(m.entries.begin() + i);
         for (Entry &e : m.entries) {
@@ -1498,10 +1598,8 @@ class ModelStress {
         m.maybe_modified = true;
         if (letters == "p") m.atoms.maybe(text);
       }
-      if (judge(
-              "ekdxrs" + letters + " " + name + " " + show(text), injection, struck, code,
-              i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK, {DADOZ_NOMEM},
-              [this] { return registry_digest_now(); }, before, registry_file(), file_before) &&
+      if (check("ekdxrs" + letters + " " + name + " " + show(text), code, struck,
+                i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK) &&
           i >= 0) {
         registry_set(m.entries[i], m, letters, text);
         m.modified = true;
@@ -1521,10 +1619,8 @@ class ModelStress {
       const bool struck = armed.disarm();
       ekdxfm(err);
       const int i = m.find_last(name);
-      if (judge(
-              "ekdxrsr " + name + " [" + join(given) + "]", injection, struck, code,
-              i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK, {DADOZ_NOMEM},
-              [this] { return registry_digest_now(); }, before, registry_file(), file_before) &&
+      if (check("ekdxrsr " + name + " [" + join(given) + "]", code, struck,
+                i < 0 ? DADOZ_NOT_FOUND : DADOZ_OK) &&
           i >= 0) {
         std::vector<int> held;
         for (const std::string &g : given) {
@@ -1542,8 +1638,7 @@ class ModelStress {
       const std::int32_t code = ekdxrgr(registry_handle_, name.c_str(), &count, &names, &err);
       const bool struck = armed.disarm();
       ekdxfm(err);
-      std::string got = std::to_string(code) + "=";
-      for (const std::string &n : testing::take_array(names, count)) got += n + ",";
+      const std::string got = std::to_string(code) + "=" + listed(names, count);
       log_.add("ekdxrgr " + name + injection.describe() + " -> " + got);
       const int i = m.find_last(name);
       std::string expected = i < 0 ? "6=" : "0=";
@@ -1558,102 +1653,35 @@ class ModelStress {
     } else if (what < 93) {
       registry_reload(injection);
     } else {
-      std::string text = read_file(registry_file());
-      text += "# touched\n";
-      write_file(registry_file(), text);
-      m.changed_outside = true;
-      log_.add("registry file touched");
+      touch(registry_file(), "# touched\n", m.changed_outside, "registry");
     }
   }
 
   void registry_save(const Injection &injection) {
-    const std::string file_before = read_file(registry_file());
-    const std::string before = registry_digest_now();
-    Injection armed = injection;
-    armed.arm();
-    const std::int32_t code = ekdxrs(registry_handle_);
-    const bool struck = armed.disarm();
-    log_.add("ekdxrs" + injection.describe() + (struck ? " (struck)" : "") + " -> " +
-             std::to_string(code));
-    EXPECT_EQ(registry_digest_now(), before) << where("a save changed the handle");
-    const std::string file_after = read_file(registry_file());
-    bool writes = registry_.modified;
-    if (!registry_.modified && registry_.maybe_modified) {
-      writes = file_after != file_before || code != DADOZ_OK;
-    }
-    std::int32_t expected = DADOZ_OK;
-    if (writes) {
-      if (registry_.changed_outside)
-        expected = DADOZ_FILE_CHANGED;
-      else if (!registry_.writable())
-        expected = DADOZ_UNWRITABLE_VALUE;
-    }
-    if (code != expected) {
-      const bool allowed = struck && (code == 5 || code == DADOZ_NOMEM || code == DADOZ_IO ||
-                                      code == DADOZ_FILE_STATUS);
-      EXPECT_TRUE(allowed) << where("save gave " + std::to_string(code) + ", the model says " +
-                                    std::to_string(expected));
-      EXPECT_EQ(file_after, file_before) << where("a failed save changed the file");
-      return;
-    }
-    if (code != DADOZ_OK || !writes) {
-      EXPECT_EQ(file_after, file_before) << where("a save that wrote nothing changed the file");
-      return;
-    }
+    const Saved saved = run_save("ekdxrs", injection, registry_handle_, registry_, registry_file(),
+                                 [this] { return ekdxrs(registry_handle_); });
+    if (!judge_record_save(saved, registry_, DADOZ_FILE_CHANGED)) return;
     registry_.modified = true;
     registry_.maybe_modified = false;
     saved_registry_ = registry_.reloaded();
-
-    char *err = nullptr;
-    ekdx_registry *again = ekdxrl(registry_dir_.c_str(), "MAIN", nullptr, &err);
-    ekdxfm(err);
-    ASSERT_NE(again, nullptr) << where("the saved registry does not load");
-    const std::vector<std::string> queries = registry_queries(*saved_registry_);
-    EXPECT_EQ(digest_registry(again, queries), digest_registry(*saved_registry_, queries))
-        << where("the saved registry reads back otherwise");
-    ekdxrr(again);
+    check_reads_back<ekdx_registry>(*saved_registry_, "registry");
   }
 
   void registry_reload(const Injection &injection) {
-    EXPECT_EQ(ekdxrr(registry_handle_), DADOZ_OK);
-    registry_handle_ = nullptr;
-    Injection armed = injection;
-    char *err = nullptr;
-    armed.arm();
-    registry_handle_ = ekdxrl(registry_dir_.c_str(), "MAIN", nullptr, &err);
-    const bool struck = armed.disarm();
-    ekdxfm(err);
-    log_.add("ekdxrr+ekdxrl" + injection.describe() + (struck ? " (struck)" : "") +
-             (registry_handle_ == nullptr ? " -> null" : ""));
-    if (registry_handle_ == nullptr) {
-      EXPECT_TRUE(struck) << where("the registry does not load");
-      err = nullptr;
-      registry_handle_ = ekdxrl(registry_dir_.c_str(), "MAIN", nullptr, &err);
-      ekdxfm(err);
-      ASSERT_NE(registry_handle_, nullptr) << where("the registry does not load");
-    }
-    registry_ = saved_registry_ ? *saved_registry_ : initial_registry();
+    const bool struck = reopen(registry_handle_, "ekdxrr+ekdxrl", injection);
+    if (registry_handle_ == nullptr) load_again(registry_handle_, struck, "the registry");
+    if (registry_handle_ != nullptr)
+      registry_ = saved_registry_ ? *saved_registry_ : initial_registry();
   }
 
   // ---- release lists ----
 
-  std::string release_digest_now() {
-    return digest_releases(release_, release_queries(releases_), section_queries(releases_));
-  }
-
   void release_step() {
     const std::size_t what = random_.below(100);
     const Injection injection = choose_injection();
-    const std::string before = release_digest_now();
-    const std::string file_before = read_file(release_file());
+    const auto check = step_judge(injection, release_, releases_, release_file());
     Injection armed = injection;
     ReleaseModel &m = releases_;
-    auto check = [&](const std::string &what_call, std::int32_t code, bool struck,
-                     std::int32_t expected, const std::vector<std::int32_t> &failures) {
-      return judge(
-          what_call, injection, struck, code, expected, failures,
-          [this] { return release_digest_now(); }, before, release_file(), file_before);
-    };
     if (what < 10) {
       const std::string name = random_.pick(kReleaseNames);
       armed.arm();
@@ -1670,8 +1698,7 @@ class ModelStress {
       const std::int32_t code = ekdxld(release_, name.c_str());
       const bool struck = armed.disarm();
       const int i = m.find_release(name);
-      if (check("ekdxld " + name, code, struck, i < 0 ? DADOZ_RELEASE_NOT_FOUND : DADOZ_OK,
-                {DADOZ_NOMEM}) &&
+      if (check("ekdxld " + name, code, struck, i < 0 ? DADOZ_RELEASE_NOT_FOUND : DADOZ_OK) &&
           i >= 0) {
         for (const std::string &s : m.releases[i].packages) m.drop_package(s);
         m.releases.erase(m.releases.begin() + i);
@@ -1686,7 +1713,7 @@ class ModelStress {
       const bool struck = armed.disarm();
       const int i = m.find_release(name);
       if (check("ekdxls" + std::string(f.letters) + " " + name + " " + show(text), code, struck,
-                i < 0 ? DADOZ_RELEASE_NOT_FOUND : DADOZ_OK, {DADOZ_NOMEM}) &&
+                i < 0 ? DADOZ_RELEASE_NOT_FOUND : DADOZ_OK) &&
           i >= 0) {
         m.releases[i].*f.field = text.value_or("");
       }
@@ -1699,7 +1726,7 @@ class ModelStress {
       const bool struck = armed.disarm();
       const int i = m.find_package(section);
       if (check("ekdxlps" + std::string(f.letters) + " " + section + " " + show(text), code, struck,
-                i < 0 ? DADOZ_PACKAGE_NOT_FOUND : DADOZ_OK, {DADOZ_NOMEM}) &&
+                i < 0 ? DADOZ_PACKAGE_NOT_FOUND : DADOZ_OK) &&
           i >= 0) {
         m.packages[i].*f.field = text.value_or("");
       }
@@ -1716,7 +1743,7 @@ class ModelStress {
       const bool struck = armed.disarm();
       const int i = m.find_release(name);
       if (check("ekdxlsp " + name + " [" + join(sections) + "]", code, struck,
-                i < 0 ? DADOZ_PACKAGE_RELEASE_NOT_FOUND : DADOZ_OK, {DADOZ_NOMEM}) &&
+                i < 0 ? DADOZ_PACKAGE_RELEASE_NOT_FOUND : DADOZ_OK) &&
           i >= 0) {
         std::vector<std::string> listed;
         for (const std::string &s : sections) {
@@ -1725,90 +1752,37 @@ class ModelStress {
         m.releases[i].packages = listed;
       }
     } else if (what < 72) {
-      // A getter under the injected failure: a copy that cannot be made
-      // gives a null text with 0.
       const std::string name = random_.pick(kReleaseNames);
-      char **names = nullptr;
-      std::uint16_t count = 0;
-      armed.arm();
-      const std::int32_t code = ekdxlgp(release_, name.c_str(), &names, &count);
-      const bool struck = armed.disarm();
-      const bool none = names == nullptr;
-      std::string got = std::to_string(code) + "=";
-      for (const std::string &n : testing::take_array(names, count)) got += n + ",";
-      log_.add("ekdxlgp " + name + injection.describe() + " -> " + got);
       const int i = m.find_release(name);
       std::string expected = i < 0 ? "1020=" : "0=";
       for (const std::string &s : i < 0 ? std::vector<std::string>{} : m.releases[i].packages) {
         expected += m.packages[m.find_package(s)].name + ",";
       }
-      if (!(struck && none && code == DADOZ_OK)) {
-        EXPECT_EQ(got, expected) << where("ekdxlgp");
-      }
+      check_list_getter("ekdxlgp", name, injection, expected,
+                        [&](char ***names, std::uint16_t *count) {
+                          return ekdxlgp(release_, name.c_str(), names, count);
+                        });
     } else if (what < 88) {
       release_save(injection, random_.chance(50));
     } else if (what < 95) {
       release_reload(injection);
     } else {
-      std::string text = read_file(release_file());
-      text += "\n[Touched]\nA=1\n";
-      write_file(release_file(), text);
-      m.file_changed = true;
-      log_.add("release file touched");
+      touch(release_file(), "\n[Touched]\nA=1\n", m.file_changed, "release");
     }
   }
 
   void release_save(const Injection &injection, bool force) {
-    const std::string file_before = read_file(release_file());
-    const std::string before = release_digest_now();
-    Injection armed = injection;
-    armed.arm();
-    const std::int32_t code = ekdxls(release_, force ? 1 : 0);
-    const bool struck = armed.disarm();
-    log_.add(std::string("ekdxls ") + (force ? "forced" : "unforced") + injection.describe() +
-             (struck ? " (struck)" : "") + " -> " + std::to_string(code));
-    EXPECT_EQ(release_digest_now(), before) << where("a save changed the handle");
-    const std::string file_after = read_file(release_file());
-    const bool writes = force || (releases_.modified && !releases_.file_changed);
-    const std::int32_t expected =
-        writes && !releases_.writable() ? DADOZ_UNWRITABLE_VALUE : DADOZ_OK;
-    if (code != expected) {
-      const bool allowed = struck && (code == DADOZ_NOMEM || code == DADOZ_PRODUCT_SAVE_FAILED);
-      EXPECT_TRUE(allowed) << where("save gave " + std::to_string(code) + ", the model says " +
-                                    std::to_string(expected));
-      EXPECT_EQ(file_after, file_before) << where("a failed save changed the file");
-      return;
-    }
-    if (code != DADOZ_OK || !writes) {
-      EXPECT_EQ(file_after, file_before) << where("a save that wrote nothing changed the file");
-      return;
-    }
+    const Saved saved =
+        run_save(std::string("ekdxls ") + (force ? "forced" : "unforced"), injection, release_,
+                 releases_, release_file(), [&] { return ekdxls(release_, force ? 1 : 0); });
+    if (!judge_section_save(saved, releases_, force)) return;
     releases_.file_changed = true;
     saved_releases_ = releases_.reloaded();
-
-    char *err = nullptr;
-    ekdx_release *again = ekdxll(release_path_.c_str(), &err);
-    ekdxfm(err);
-    ASSERT_NE(again, nullptr) << where("the saved release file does not load");
-    EXPECT_EQ(digest_releases(again, release_queries(*saved_releases_),
-                              section_queries(*saved_releases_)),
-              digest_releases(*saved_releases_, release_queries(*saved_releases_),
-                              section_queries(*saved_releases_)))
-        << where("the saved release file reads back otherwise");
-    ekdxlr(again);
+    check_reads_back<ekdx_release>(*saved_releases_, "release file");
   }
 
   void release_reload(const Injection &injection) {
-    EXPECT_EQ(ekdxlr(release_), DADOZ_OK);
-    release_ = nullptr;
-    Injection armed = injection;
-    char *err = nullptr;
-    armed.arm();
-    release_ = ekdxll(release_path_.c_str(), &err);
-    const bool struck = armed.disarm();
-    ekdxfm(err);
-    log_.add("ekdxlr+ekdxll" + injection.describe() + (struck ? " (struck)" : "") +
-             (release_ == nullptr ? " -> null" : ""));
+    const bool struck = reopen(release_, "ekdxlr+ekdxll", injection);
     ReleaseModel file = saved_releases_ ? *saved_releases_ : initial_releases();
     if (release_ != nullptr && struck && ekdxls(release_, 1) == DADOZ_PARTIAL_LOAD) {
       // A package list cut short for want of memory: the handle says so.
@@ -1816,35 +1790,22 @@ class ModelStress {
       release_ = nullptr;
     }
     if (release_ == nullptr) {
-      EXPECT_TRUE(struck) << where("the release file does not load");
-      err = nullptr;
-      release_ = ekdxll(release_path_.c_str(), &err);
-      ekdxfm(err);
-      ASSERT_NE(release_, nullptr) << where("the release file does not load");
+      load_again(release_, struck, "the release file");
     } else if (struck) {
       // The forced save above wrote the file again as it was read.
       file.file_changed = true;
     }
-    releases_ = file;
+    if (release_ != nullptr) releases_ = file;
   }
 
   // ---- overlays ----
 
-  std::string overlay_digest_now() { return digest_overlays(overlay_, overlay_queries(overlays_)); }
-
   void overlay_step() {
     const std::size_t what = random_.below(100);
     const Injection injection = choose_injection();
-    const std::string before = overlay_digest_now();
-    const std::string file_before = read_file(overlay_file());
+    const auto check = step_judge(injection, overlay_, overlays_, overlay_file());
     Injection armed = injection;
     OverlayModel &m = overlays_;
-    auto check = [&](const std::string &what_call, std::int32_t code, bool struck,
-                     std::int32_t expected) {
-      return judge(
-          what_call, injection, struck, code, expected, {DADOZ_NOMEM},
-          [this] { return overlay_digest_now(); }, before, overlay_file(), file_before);
-    };
     if (what < 12) {
       const std::string name = random_.pick(kOverlayNames);
       armed.arm();
@@ -1899,107 +1860,49 @@ class ModelStress {
       }
     } else if (what < 68) {
       const std::string name = random_.pick(kOverlayNames);
-      char **names = nullptr;
-      std::uint16_t count = 0;
-      armed.arm();
-      const std::int32_t code = ekdxogm(overlay_, name.c_str(), &names, &count);
-      const bool struck = armed.disarm();
-      const bool none = names == nullptr;
-      std::string got = std::to_string(code) + "=";
-      for (const std::string &n : testing::take_array(names, count)) got += n + ",";
-      log_.add("ekdxogm " + name + injection.describe() + " -> " + got);
       const int i = m.find(name);
       std::string expected = i < 0 ? "121=" : "0=";
       for (const std::string &p : i < 0 ? std::vector<std::string>{} : m.overlays[i].products) {
         expected += p + ",";
       }
-      if (!(struck && none && code == DADOZ_OK)) {
-        EXPECT_EQ(got, expected) << where("ekdxogm");
-      }
+      check_list_getter("ekdxogm", name, injection, expected,
+                        [&](char ***names, std::uint16_t *count) {
+                          return ekdxogm(overlay_, name.c_str(), names, count);
+                        });
     } else if (what < 86) {
       overlay_save(injection, random_.chance(50));
     } else if (what < 95) {
       overlay_reload(injection);
     } else {
-      std::string text = read_file(overlay_file());
-      text += "\n;touched=1\n";
-      write_file(overlay_file(), text);
-      m.file_changed = true;
-      log_.add("overlay file touched");
+      touch(overlay_file(), "\n;touched=1\n", m.file_changed, "overlay");
     }
   }
 
   void overlay_save(const Injection &injection, bool force) {
-    const std::string file_before = read_file(overlay_file());
-    const std::string before = overlay_digest_now();
-    Injection armed = injection;
-    armed.arm();
-    const std::int32_t code = ekdxos(overlay_, force ? 1 : 0);
-    const bool struck = armed.disarm();
-    log_.add(std::string("ekdxos ") + (force ? "forced" : "unforced") + injection.describe() +
-             (struck ? " (struck)" : "") + " -> " + std::to_string(code));
-    EXPECT_EQ(overlay_digest_now(), before) << where("a save changed the handle");
-    const std::string file_after = read_file(overlay_file());
-    const bool writes = force || (overlays_.modified && !overlays_.file_changed);
-    const std::int32_t expected =
-        writes && !overlays_.writable() ? DADOZ_UNWRITABLE_VALUE : DADOZ_OK;
-    if (code != expected) {
-      const bool allowed = struck && (code == DADOZ_NOMEM || code == DADOZ_PRODUCT_SAVE_FAILED);
-      EXPECT_TRUE(allowed) << where("save gave " + std::to_string(code) + ", the model says " +
-                                    std::to_string(expected));
-      EXPECT_EQ(file_after, file_before) << where("a failed save changed the file");
-      return;
-    }
-    if (code != DADOZ_OK || !writes) {
-      EXPECT_EQ(file_after, file_before) << where("a save that wrote nothing changed the file");
-      return;
-    }
+    const Saved saved =
+        run_save(std::string("ekdxos ") + (force ? "forced" : "unforced"), injection, overlay_,
+                 overlays_, overlay_file(), [&] { return ekdxos(overlay_, force ? 1 : 0); });
+    if (!judge_section_save(saved, overlays_, force)) return;
     overlays_.file_changed = true;
     saved_overlays_ = overlays_.reloaded();
-
-    char *err = nullptr;
-    ekdx_overlay *again = ekdxol(overlay_path_.c_str(), &err);
-    ekdxfm(err);
-    ASSERT_NE(again, nullptr) << where("the saved overlay file does not load");
-    const std::vector<std::string> queries = overlay_queries(*saved_overlays_);
-    EXPECT_EQ(digest_overlays(again, queries), digest_overlays(*saved_overlays_, queries))
-        << where("the saved overlay file reads back otherwise");
-    ekdxor(again);
+    check_reads_back<ekdx_overlay>(*saved_overlays_, "overlay file");
   }
 
   void overlay_reload(const Injection &injection) {
-    EXPECT_EQ(ekdxor(overlay_), DADOZ_OK);
-    overlay_ = nullptr;
-    Injection armed = injection;
-    char *err = nullptr;
-    armed.arm();
-    overlay_ = ekdxol(overlay_path_.c_str(), &err);
-    const bool struck = armed.disarm();
-    ekdxfm(err);
-    log_.add("ekdxor+ekdxol" + injection.describe() + (struck ? " (struck)" : "") +
-             (overlay_ == nullptr ? " -> null" : ""));
-    if (overlay_ == nullptr) {
-      EXPECT_TRUE(struck) << where("the overlay file does not load");
-      err = nullptr;
-      overlay_ = ekdxol(overlay_path_.c_str(), &err);
-      ekdxfm(err);
-      ASSERT_NE(overlay_, nullptr) << where("the overlay file does not load");
-    }
-    overlays_ = saved_overlays_ ? *saved_overlays_ : initial_overlays();
+    const bool struck = reopen(overlay_, "ekdxor+ekdxol", injection);
+    if (overlay_ == nullptr) load_again(overlay_, struck, "the overlay file");
+    if (overlay_ != nullptr) overlays_ = saved_overlays_ ? *saved_overlays_ : initial_overlays();
   }
 
   void compare_all() {
-    EXPECT_EQ(products_.atoms.fold(product_digest_now()),
-              products_.atoms.fold(digest_products(products_, product_queries(products_))))
+    EXPECT_EQ(products_.atoms.fold(digest(product_, products_)),
+              products_.atoms.fold(digest(products_)))
         << where("products");
-    EXPECT_EQ(registry_.atoms.fold(registry_digest_now()),
-              registry_.atoms.fold(digest_registry(registry_, registry_queries(registry_))))
+    EXPECT_EQ(registry_.atoms.fold(digest(registry_handle_, registry_)),
+              registry_.atoms.fold(digest(registry_)))
         << where("registry");
-    EXPECT_EQ(release_digest_now(),
-              digest_releases(releases_, release_queries(releases_), section_queries(releases_)))
-        << where("releases");
-    EXPECT_EQ(overlay_digest_now(), digest_overlays(overlays_, overlay_queries(overlays_)))
-        << where("overlays");
+    EXPECT_EQ(digest(release_, releases_), digest(releases_)) << where("releases");
+    EXPECT_EQ(digest(overlay_, overlays_), digest(overlays_)) << where("overlays");
   }
 
   testing::TempDir dir_{"dadoz-model-"};
